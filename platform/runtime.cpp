@@ -1,0 +1,99 @@
+#include "runtime.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "console.h"
+
+ExitStep exitProc = nullptr;
+
+namespace platform {
+namespace {
+
+// At most one present per display refresh.
+constexpr int64_t presentIntervalMicros = 16'667;
+// Longest rest of an idle poll: the host wakes at once on input anyway.
+constexpr int64_t longestRestMicros = 10'000;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) { interrupted = 1; }
+
+Runtime& instance() {
+  static Runtime rt;
+  return rt;
+}
+
+}  // namespace
+
+Runtime& runtime() { return instance(); }
+
+void installHost(std::unique_ptr<Host> host) {
+  Runtime& rt = instance();
+  rt.host.reset();
+  rt.screen = IndexedScreen{};
+  rt.input = Input{};
+  rt.graphics = GraphicsState{};
+  rt.console = ConsoleState{};
+  rt.cursor = CursorImage{};
+  rt.cursorChanged = false;
+  rt.cursorLevel = -1;
+  rt.idlePolls = 0;
+  rt.lastPresent = -1'000'000;
+  rt.host = std::move(host);
+  interrupted = 0;
+  exitProc = nullptr;
+}
+
+void installInterruptHandler() { std::signal(SIGINT, onInterrupt); }
+
+void serviceHost(bool idle) {
+  Runtime& rt = instance();
+  Host& host = *rt.host;
+  const int64_t now = host.nowMicros();
+  const bool pending =
+      rt.graphics.open && (rt.screen.changed() || rt.cursorChanged || host.needsPresent());
+  const int64_t presentDue = rt.lastPresent + presentIntervalMicros;
+  if (pending && now >= presentDue) {
+    host.present(rt.screen, rt.cursor);
+    rt.cursorChanged = false;
+    rt.lastPresent = now;
+  }
+  int64_t restUntil = now;
+  // The first empty poll after other work may be a game's once-a-tick look at
+  // the keyboard and must not rest; polls in a row are a wait for input.
+  if (idle && ++rt.idlePolls >= 2) {
+    restUntil = now + longestRestMicros;
+    if (pending && rt.lastPresent != now) restUntil = std::min(restUntil, presentDue);
+  }
+  if (!idle) rt.idlePolls = 0;
+  host.pollInput(rt.input, restUntil);
+  if (interrupted) rt.input.breakPressed = true;
+  if (rt.input.quit) haltProgram(0);
+}
+
+void checkBreak() {
+  Runtime& rt = instance();
+  if (interrupted) rt.input.breakPressed = true;
+  if (!rt.input.breakPressed) return;
+  rt.input.breakPressed = false;
+  interrupted = 0;
+  rt.input.keys.clear();
+  if (rt.console.onGraphics) std::fputs("^C\n", stderr);
+  consoleWriteLine("^C");
+  haltProgram(255);
+}
+
+}  // namespace platform
+
+void haltProgram(int status) {
+  while (exitProc != nullptr) {
+    const ExitStep step = exitProc;
+    exitProc = nullptr;
+    step();
+  }
+  std::fflush(stdout);
+  platform::runtime().host.reset();
+  std::exit(status);
+}

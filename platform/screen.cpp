@@ -1,0 +1,117 @@
+#include "screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+const std::array<Rgb6, 16> standardPalette = {{
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},   //
+    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},  //
+    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},  //
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+}};
+
+void Rect::add(const Rect& other) {
+  if (other.empty()) return;
+  x1 = std::min(x1, other.x1);
+  y1 = std::min(y1, other.y1);
+  x2 = std::max(x2, other.x2);
+  y2 = std::max(y2, other.y2);
+}
+
+IndexedScreen::IndexedScreen() : palette_(standardPalette) {}
+
+uint8_t IndexedScreen::pixel(int x, int y) const {
+  if (x < 0 || x >= screenWidth || y < 0 || y >= screenHeight) return 0;
+  return pixels_[y * screenWidth + x];
+}
+
+void IndexedScreen::markDirty(int x1, int y1, int x2, int y2) {
+  dirty_.add(Rect{x1, y1, x2, y2});
+}
+
+void IndexedScreen::setPixel(int x, int y, uint8_t colour) {
+  if (x < 0 || x >= screenWidth || y < 0 || y >= screenHeight) return;
+  uint8_t& p = pixels_[y * screenWidth + x];
+  if (p == colour) return;
+  p = colour;
+  markDirty(x, y, x, y);
+}
+
+void IndexedScreen::fillRect(int x1, int y1, int x2, int y2, const FillPattern& pattern,
+                             uint8_t colour) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, screenWidth - 1);
+  y2 = std::min(y2, screenHeight - 1);
+  if (x1 > x2 || y1 > y2) return;
+  // Only what really changes is marked, so redrawing a cell in the colour it
+  // already has costs the present nothing.
+  Rect changed;
+  for (int y = y1; y <= y2; ++y) {
+    const uint8_t bits = pattern[y & 7];
+    uint8_t* p = &pixels_[y * screenWidth];
+    int first = screenWidth, last = -1;
+    for (int x = x1; x <= x2; ++x) {
+      const uint8_t c = (bits & (0x80 >> (x & 7))) ? colour : 0;
+      if (p[x] != c) {
+        p[x] = c;
+        first = std::min(first, x);
+        last = x;
+      }
+    }
+    if (last >= 0) changed.add(Rect{first, y, last, y});
+  }
+  dirty_.add(changed);
+}
+
+void IndexedScreen::line(int x1, int y1, int x2, int y2, uint8_t colour) {
+  const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+  const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    setPixel(x1, y1, colour);
+    if (x1 == x2 && y1 == y2) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
+  }
+}
+
+void IndexedScreen::clear() {
+  pixels_.fill(0);
+  markDirty(0, 0, screenWidth - 1, screenHeight - 1);
+}
+
+void IndexedScreen::scrollUp(int top, int bottom, int by, uint8_t fill) {
+  uint8_t* base = pixels_.data();
+  std::memmove(base + top * screenWidth, base + (top + by) * screenWidth,
+               static_cast<size_t>(bottom - top + 1 - by) * screenWidth);
+  std::memset(base + (bottom + 1 - by) * screenWidth, fill, static_cast<size_t>(by) * screenWidth);
+  markDirty(0, top, screenWidth - 1, bottom);
+}
+
+void IndexedScreen::setPaletteEntry(int index, Rgb6 value) {
+  if (palette_[index] == value) return;
+  palette_[index] = value;
+  paletteChanged_ = true;
+}
+
+IndexedScreen::Changes IndexedScreen::takeChanges() {
+  Changes changes{dirty_, paletteChanged_};
+  dirty_ = Rect{};
+  paletteChanged_ = false;
+  return changes;
+}
+
+}  // namespace platform

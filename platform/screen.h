@@ -1,0 +1,68 @@
+// The indexed 640 x 480 screen: colour numbers plus a 16-entry VGA palette.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "graphics.h"
+
+namespace platform {
+
+inline constexpr int screenWidth = 640;
+inline constexpr int screenHeight = 480;
+
+// One palette entry as the VGA DAC holds it: 6 bits per component.
+struct Rgb6 {
+  uint8_t red, green, blue;
+  bool operator==(const Rgb6&) const = default;
+};
+
+// The standard colours 0..15 of the 16-colour modes.
+extern const std::array<Rgb6, 16> standardPalette;
+
+// Inclusive pixel rectangle; empty when x1 > x2.
+struct Rect {
+  int x1 = screenWidth, y1 = screenHeight, x2 = -1, y2 = -1;
+  bool empty() const { return x1 > x2 || y1 > y2; }
+  void add(const Rect& other);
+};
+
+class IndexedScreen {
+ public:
+  IndexedScreen();
+
+  // 0 off the screen.
+  uint8_t pixel(int x, int y) const;
+  const uint8_t* row(int y) const { return &pixels_[y * screenWidth]; }
+
+  // All drawing is clipped to the screen; corners are inclusive in any order.
+  void setPixel(int x, int y, uint8_t colour);
+  void fillRect(int x1, int y1, int x2, int y2, const FillPattern& pattern, uint8_t colour);
+  void line(int x1, int y1, int x2, int y2, uint8_t colour);
+  void clear();
+  // Moves rows [top + by, bottom] up by `by` rows and fills the freed rows.
+  void scrollUp(int top, int bottom, int by, uint8_t fill);
+
+  const std::array<Rgb6, 16>& palette() const { return palette_; }
+  void setPaletteEntry(int index, Rgb6 value);
+
+  // What changed since the last call: the region of changed pixels, and whether
+  // the palette changed (which recolours the whole picture).
+  struct Changes {
+    Rect region;
+    bool palette = false;
+    bool any() const { return palette || !region.empty(); }
+  };
+  Changes takeChanges();
+  bool changed() const { return paletteChanged_ || !dirty_.empty(); }
+
+ private:
+  void markDirty(int x1, int y1, int x2, int y2);
+
+  std::array<uint8_t, screenWidth * screenHeight> pixels_{};
+  std::array<Rgb6, 16> palette_;
+  Rect dirty_;
+  bool paletteChanged_ = true;
+};
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// The screen as an indexed PNG: colour numbers are kept as palette indices, so
+// a picture can be compared by colour number and still be looked at.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "screen.h"
+
+namespace platform {
+
+bool writeScreenPng(const IndexedScreen& screen, const std::string& path);
+
+struct IndexedImage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> indices;  // row by row
+};
+// Reads an indexed PNG written by writeScreenPng; nullopt if it is not one.
+std::optional<IndexedImage> readIndexedPng(const std::string& path);
+
+}  // namespace platform

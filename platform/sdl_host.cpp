@@ -1,0 +1,241 @@
+// The desktop host: one SDL2 window showing the indexed screen at the largest
+// whole scale that fits, keyboard by physical key position, mouse in screen
+// pixels. Uses the window surface, not a renderer, so that no OpenGL is loaded.
+#include <SDL.h>
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "keymap.h"
+#include "program.h"
+#include "runtime.h"
+
+namespace platform {
+namespace {
+
+class SdlHost : public Host {
+ public:
+  explicit SdlHost(std::string title) : title_(std::move(title)) {
+    // Our own SIGINT handler stands for Ctrl-Break; no OpenGL for a software window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Sleeps end when asked, so waits need little spinning.
+    prctl(PR_SET_TIMERSLACK, 1UL);
+  }
+  ~SdlHost() override { closeWindow(); }
+
+  bool openWindow() override;
+  void closeWindow() override;
+  void pollInput(Input& input, int64_t restUntil) override;
+  void present(IndexedScreen& screen, const CursorImage& cursor) override;
+  bool needsPresent() const override { return needsPresent_; }
+  int64_t nowMicros() override {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count();
+  }
+  void sleepUntil(int64_t micros) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void handle(const SDL_Event& event, Input& input);
+  void placePicture();
+  Rect cursorRect(const CursorImage& cursor) const;
+  void drawRegion(SDL_Surface* surface, const IndexedScreen& screen, const Rect& region,
+                  const CursorImage& cursor);
+
+  std::string title_;
+  Clock::time_point start_ = Clock::now();
+  SDL_Window* window_ = nullptr;
+  int scale_ = 1, offsetX_ = 0, offsetY_ = 0;
+  bool needsPresent_ = false, fullRedraw_ = true;
+  MouseState mouse_;
+  Rect shownCursor_;  // where the cursor was last drawn, in screen pixels
+};
+
+bool SdlHost::openWindow() {
+  if (window_) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_Rect usable{0, 0, screenWidth, screenHeight};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  // Leave room for the window's frame.
+  const int scale = std::max(1, std::min((usable.w - 16) / screenWidth, (usable.h - 48) / screenHeight));
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             screenWidth * scale, screenHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (!window_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_ShowCursor(SDL_DISABLE);
+  placePicture();
+  return true;
+}
+
+void SdlHost::closeWindow() {
+  if (!window_) return;
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlHost::placePicture() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  scale_ = std::max(1, std::min(w / screenWidth, h / screenHeight));
+  offsetX_ = std::max(0, (w - screenWidth * scale_) / 2);
+  offsetY_ = std::max(0, (h - screenHeight * scale_) / 2);
+  fullRedraw_ = needsPresent_ = true;
+}
+
+void SdlHost::pollInput(Input& input, int64_t restUntil) {
+  if (!window_) {
+    if (restUntil > nowMicros()) sleepUntil(restUntil);
+    return;
+  }
+  SDL_Event event;
+  const int64_t rest = restUntil - nowMicros();
+  if (rest >= 1000 && SDL_WaitEventTimeout(&event, static_cast<int>(rest / 1000)))
+    handle(event, input);
+  while (SDL_PollEvent(&event)) handle(event, input);
+}
+
+void SdlHost::handle(const SDL_Event& event, Input& input) {
+  switch (event.type) {
+    case SDL_QUIT:
+      input.quit = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) input.quit = true;
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) placePicture();
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) fullRedraw_ = needsPresent_ = true;
+      break;
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& key = event.key.keysym;
+      const bool alt = key.mod & KMOD_ALT, ctrl = key.mod & KMOD_CTRL;
+      if (alt && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER)) {
+        if (!event.key.repeat) {
+          const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        break;
+      }
+      if (ctrl && (key.scancode == SDL_SCANCODE_PAUSE || key.sym == SDLK_PAUSE)) {
+        input.breakPressed = true;
+        break;
+      }
+      const KeyModifiers modifiers{(key.mod & KMOD_SHIFT) != 0, ctrl, alt, (key.mod & KMOD_NUM) != 0,
+                                   (key.mod & KMOD_CAPS) != 0};
+      if (auto pc = translateKey(key.scancode, modifiers)) input.keys.push(*pc);
+      break;
+    }
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int x = 0, y = 0;
+      const uint32_t buttons = SDL_GetMouseState(&x, &y);
+      mouse_.x = static_cast<int16_t>(std::clamp((x - offsetX_) / scale_, 0, screenWidth - 1));
+      mouse_.y = static_cast<int16_t>(std::clamp((y - offsetY_) / scale_, 0, screenHeight - 1));
+      mouse_.buttons = static_cast<uint8_t>(((buttons & SDL_BUTTON_LMASK) ? 1 : 0) |
+                                            ((buttons & SDL_BUTTON_RMASK) ? 2 : 0));
+      if (input.mouse.x != mouse_.x || input.mouse.y != mouse_.y) needsPresent_ = true;
+      input.mouse = mouse_;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+Rect SdlHost::cursorRect(const CursorImage& cursor) const {
+  if (!cursor.visible) return Rect{};
+  const int x = mouse_.x - cursor.hotX, y = mouse_.y - cursor.hotY;
+  return Rect{std::max(x, 0), std::max(y, 0), std::min(x + 15, screenWidth - 1),
+              std::min(y + 15, screenHeight - 1)};
+}
+
+void SdlHost::drawRegion(SDL_Surface* surface, const IndexedScreen& screen, const Rect& region,
+                         const CursorImage& cursor) {
+  uint32_t colours[16];
+  for (int i = 0; i < 16; ++i) {
+    const Rgb6 c = screen.palette()[i];
+    const auto eight = [](uint8_t six) { return static_cast<uint8_t>((six << 2) | (six >> 4)); };
+    colours[i] = SDL_MapRGB(surface->format, eight(c.red), eight(c.green), eight(c.blue));
+  }
+  const int cursorLeft = mouse_.x - cursor.hotX, cursorTop = mouse_.y - cursor.hotY;
+  // The driver's cursor: screen AND screen mask, XOR cursor mask, on colour numbers.
+  const auto shown = [&](int x, int y) -> uint8_t {
+    uint8_t c = screen.row(y)[x];
+    const int cx = x - cursorLeft, cy = y - cursorTop;
+    if (cursor.visible && cx >= 0 && cx < 16 && cy >= 0 && cy < 16) {
+      const uint16_t bit = 0x8000 >> cx;
+      if (!(cursor.screenMask[cy] & bit)) c = 0;
+      if (cursor.cursorMask[cy] & bit) c ^= 15;
+    }
+    return c;
+  };
+  const bool fast = surface->format->BytesPerPixel == 4;
+  for (int y = region.y1; y <= region.y2; ++y) {
+    for (int x = region.x1; x <= region.x2; ++x) {
+      const uint32_t colour = colours[shown(x, y)];
+      const int sx = offsetX_ + x * scale_, sy = offsetY_ + y * scale_;
+      if (fast) {
+        for (int dy = 0; dy < scale_; ++dy) {
+          auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                  (sy + dy) * surface->pitch) + sx;
+          std::fill(out, out + scale_, colour);
+        }
+      } else {
+        SDL_Rect block{sx, sy, scale_, scale_};
+        SDL_FillRect(surface, &block, colour);
+      }
+    }
+  }
+}
+
+void SdlHost::present(IndexedScreen& screen, const CursorImage& cursor) {
+  needsPresent_ = false;
+  if (!window_) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  const IndexedScreen::Changes changes = screen.takeChanges();
+  Rect region = changes.region;
+  const Rect cursorNow = cursorRect(cursor);
+  region.add(shownCursor_);
+  region.add(cursorNow);
+  if (fullRedraw_ || changes.palette) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    region = Rect{0, 0, screenWidth - 1, screenHeight - 1};
+  }
+  shownCursor_ = cursorNow;
+  if (region.empty()) return;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  drawRegion(surface, screen, region, cursor);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (fullRedraw_) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    const SDL_Rect rect{offsetX_ + region.x1 * scale_, offsetY_ + region.y1 * scale_,
+                        (region.x2 - region.x1 + 1) * scale_, (region.y2 - region.y1 + 1) * scale_};
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  }
+  fullRedraw_ = false;
+}
+
+void SdlHost::sleepUntil(int64_t micros) {
+  // Sleep most of the way, then spin the last fraction for accuracy.
+  constexpr int64_t spinMicros = 150;
+  const int64_t rest = micros - nowMicros();
+  if (rest > spinMicros) std::this_thread::sleep_for(std::chrono::microseconds(rest - spinMicros));
+  while (nowMicros() < micros) std::this_thread::yield();
+}
+
+}  // namespace
+}  // namespace platform
+
+void startPlatform(const char* programName) {
+  platform::installHost(std::make_unique<platform::SdlHost>(programName));
+  platform::installInterruptHandler();
+}

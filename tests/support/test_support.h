@@ -1,0 +1,21 @@
+// Shared set-up for tests that run program code on the headless host.
+#pragma once
+
+#include <string>
+
+#include "headless_host.h"
+#include "screen.h"
+
+// A fresh platform on a headless host, its graphics screen open (unless asked
+// not to) and the console on it. The host stays owned by the platform.
+platform::HeadlessHost& startHeadless(bool openScreen = true);
+
+// The screen of the running platform.
+const platform::IndexedScreen& currentScreen();
+
+// Counts the pixels of a rectangle (inclusive) that have the colour.
+int countColour(int x1, int y1, int x2, int y2, int colour);
+
+// Writes the screen as an indexed PNG under the test's output folder and
+// returns its path, for a person to look at.
+std::string saveScreen(const std::string& name);
