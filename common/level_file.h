@@ -1,0 +1,24 @@
+// Level files: 4212 grid bytes (the playfield, row by row) and twelve number
+// lines ending in CR LF (column, row and heading of players 1 to 4).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+enum Direction : int16_t { up = 1, right = 2, down = 3, left = 4 };
+
+struct StartRecord {
+  int16_t column = 0, row = 0, heading = 0;
+};
+
+using StartRecords = std::array<StartRecord, 5>;  // players 1..4; [0] unused
+
+inline constexpr int levelGridBytes = 54 * 78;
+
+// "LEV" + n in fewest digits + ".DAT".
+std::string levelFileName(int16_t level);
+
+// Reads LEV<level>.DAT, drawing its wall cells while it reads when drawWalls is
+// set. Any failed file operation ends the program with its run-time error.
+StartRecords readLevelFile(int16_t level, bool drawWalls);
