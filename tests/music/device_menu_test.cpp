@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "music.h"
+#include "test_support.h"
+
+namespace {
+
+struct Key {
+  bool extended;
+  uint8_t code;
+};
+
+class DeviceMenu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // SDL's dummy driver lists one device, so the menu offers 0 and 1.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    musicInit();
+  }
+
+  // On a fresh screen with only these keys to come.
+  static int16_t choose(const std::vector<Key>& keys) {
+    platform::HeadlessHost& host = startHeadless();
+    int64_t micros = 1000;
+    for (Key key : keys) {
+      if (key.extended)
+        host.extendedKey(micros, key.code);
+      else
+        host.key(micros, key.code);
+      micros += 1000;
+    }
+    int16_t device = -1;
+    musicChooseDevice(device);
+    return device;
+  }
+};
+
+TEST_F(DeviceMenu, TakesTheFirstDigitOfAListedDevice) {
+  const struct {
+    const char* name;
+    std::vector<Key> keys;
+    int16_t expected;
+  } cases[] = {
+      {"silent", {{false, '0'}}, 0},
+      {"the device", {{false, '1'}, {false, '0'}}, 1},
+      // Scan code 0x31 is the N key, not the digit 1.
+      {"after other keys", {{false, 'x'}, {true, 0x31}, {false, '2'}, {false, '9'}, {false, '1'}}, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(choose(c.keys), c.expected) << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "music_player.h"
+
+namespace {
+
+using platform::ModulePlayer;
+using platform::PlayerSettings;
+
+constexpr int32_t rate = 10000;
+// Offset of a ProTracker module's restart position byte.
+constexpr size_t restartPositionOffset = 951;
+
+std::vector<uint8_t> shippedModule() {
+  auto bytes = platform::readWholeFile(SHIPPED_DATA_DIR "/DIDAZOV.AVI");
+  if (!bytes) throw std::runtime_error("the shipped module is missing");
+  return *bytes;
+}
+
+double rms(const std::vector<int16_t>& samples) {
+  double sum = 0;
+  for (int16_t s : samples) sum += double(s) * s;
+  return std::sqrt(sum / double(samples.size()));
+}
+
+// Renders `seconds` in tenths of a second; calls `each` after every tenth.
+template <typename Each>
+void renderTenths(ModulePlayer& player, double seconds, Each each) {
+  std::vector<int16_t> tenth(2 * rate / 10);
+  for (int i = 0; i < int(seconds * 10); ++i) each(player.render(tenth), tenth);
+}
+
+std::ostringstream ignoredLog;
+
+TEST(ShippedModule, LoadsWithoutAnyMessageAndSoundsForASecond) {
+  std::ostringstream log;
+  auto player = ModulePlayer::load(shippedModule(), {}, log);
+  ASSERT_TRUE(player);
+  EXPECT_EQ(log.str(), "");
+
+  std::vector<int16_t> second(2 * rate);
+  EXPECT_EQ(player->render(second), size_t(rate));
+  std::vector<int16_t> left, right;
+  for (size_t i = 0; i < second.size(); i += 2) left.push_back(second[i]), right.push_back(second[i + 1]);
+  // Well above quiet, well below clipping, on both sides.
+  for (const auto& side : {left, right}) {
+    EXPECT_GT(rms(side), 1000);
+    EXPECT_LT(*std::max_element(side.begin(), side.end()), 32000);
+  }
+}
+
+// Plays past the end; the song starts again at order 0 without a gap, even
+// when the module names another restart position.
+TEST(ShippedModule, LoopingStartsAgainFromTheFirstOrder) {
+  for (uint8_t restartPosition : {uint8_t{127}, uint8_t{3}}) {
+    SCOPED_TRACE(int(restartPosition));
+    auto bytes = shippedModule();
+    bytes[restartPositionOffset] = restartPosition;
+    auto player = ModulePlayer::load(bytes, {rate, true, {255, 255, 255, 255}}, ignoredLog);
+    ASSERT_TRUE(player);
+
+    int32_t highestOrder = 0;
+    bool wrapped = false;
+    int32_t previousOrder = 0;
+    renderTenths(*player, 115, [&](size_t frames, const std::vector<int16_t>& tenth) {
+      ASSERT_EQ(frames, size_t(rate / 10));
+      EXPECT_GT(rms(tenth), 300);
+      highestOrder = std::max(highestOrder, player->order());
+      if (player->order() < previousOrder) {
+        EXPECT_EQ(previousOrder, highestOrder);
+        EXPECT_EQ(player->order(), 0);
+        wrapped = true;
+      }
+      previousOrder = player->order();
+    });
+    EXPECT_TRUE(wrapped);
+    EXPECT_GT(highestOrder, 4);
+  }
+}
+
+TEST(ShippedModule, WithoutLoopingTheEndIsFollowedBySilence) {
+  auto player = ModulePlayer::load(shippedModule(), {}, ignoredLog);
+  ASSERT_TRUE(player);
+  size_t total = 0;
+  std::vector<int16_t> last;
+  renderTenths(*player, 105, [&](size_t frames, const std::vector<int16_t>& tenth) {
+    total += frames;
+    last = tenth;
+  });
+  EXPECT_GT(total, size_t(60 * rate));
+  EXPECT_LT(total, size_t(105 * rate));
+  EXPECT_TRUE(std::all_of(last.begin(), last.end(), [](int16_t s) { return s == 0; }));
+}
+
+TEST(ShippedModule, ChannelVolumesHoldAcrossTheLoop) {
+  auto loud = ModulePlayer::load(shippedModule(), {rate, true, {255, 255, 255, 255}}, ignoredLog);
+  auto drumsOnly = ModulePlayer::load(shippedModule(), {rate, true, {255, 0, 0, 0}}, ignoredLog);
+  auto muted = ModulePlayer::load(shippedModule(), {rate, true, {0, 0, 0, 0}}, ignoredLog);
+  ASSERT_TRUE(loud && drumsOnly && muted);
+  double loudSum = 0, drumsSum = 0;
+  renderTenths(*loud, 110, [&](size_t, const std::vector<int16_t>& tenth) { loudSum += rms(tenth); });
+  renderTenths(*drumsOnly, 110, [&](size_t, const std::vector<int16_t>& tenth) { drumsSum += rms(tenth); });
+  renderTenths(*muted, 110, [](size_t, const std::vector<int16_t>& tenth) { EXPECT_EQ(rms(tenth), 0); });
+  EXPECT_GT(drumsSum, 0);
+  EXPECT_LT(drumsSum, loudSum * 0.8);
+}
+
+TEST(ModulePlayer, RefusesWhatIsNoModule) {
+  std::vector<uint8_t> random(4096);
+  std::mt19937 engine(2024);
+  std::generate(random.begin(), random.end(), [&] { return uint8_t(engine()); });
+  for (const auto& bytes : {std::vector<uint8_t>{}, random}) {
+    std::ostringstream log;
+    EXPECT_FALSE(ModulePlayer::load(bytes, {}, log)) << bytes.size() << " bytes";
+  }
+}
+
+}  // namespace
