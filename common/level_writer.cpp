@@ -1,0 +1,81 @@
+#include "level_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "console.h"
+#include "run_error.h"
+
+namespace {
+
+// Identifies this file in the location of a run-time error; the offset is the line.
+constexpr uint16_t sourceFileNumber = 2;
+constexpr int16_t diskFull = 101;
+
+// The size of the text-file buffer of the run-time library the editor was written for.
+std::array<char, 128> buffer;
+size_t buffered = 0;
+int file = -1;
+ExitStep stepBeforeLevelFile = nullptr;
+
+[[noreturn]] void fail(int16_t code, int line) {
+  runtimeError(code, CodeLocation{sourceFileNumber, static_cast<uint16_t>(line)});
+}
+
+[[noreturn]] void failWithErrno(int line) { fail(errorCodeOf(errno), line); }
+
+void abandonLevelFile() {
+  exitProc = stepBeforeLevelFile;
+  std::remove(editorTemporaryFileName);
+}
+
+void flushBuffer(int line) {
+  if (buffered == 0) return;
+  const ssize_t written = ::write(file, buffer.data(), buffered);
+  if (written < 0) failWithErrno(line);
+  if (static_cast<size_t>(written) < buffered) fail(diskFull, line);
+  buffered = 0;
+}
+
+void put(char byte, int line) {
+  if (buffered == buffer.size()) flushBuffer(line);
+  buffer[buffered++] = byte;
+}
+
+}  // namespace
+
+void createLevelFile() {
+  // Opening the old file without emptying it gives the error that writing it
+  // in place would have given, a read-only file included.
+  const int old = ::open(editorLevelFileName, O_WRONLY | O_CLOEXEC);
+  if (old >= 0) {
+    ::close(old);
+  } else if (errno != ENOENT) {
+    failWithErrno(__LINE__);
+  }
+  file = ::open(editorTemporaryFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (file < 0) failWithErrno(__LINE__);
+  buffered = 0;
+  stepBeforeLevelFile = exitProc;
+  exitProc = abandonLevelFile;
+}
+
+void writeLevelByte(uint8_t byte) { put(static_cast<char>(byte), __LINE__); }
+
+void writeNumberLine(int16_t value) {
+  for (const char c : std::to_string(value) + "\r\n") put(c, __LINE__);
+}
+
+void closeLevelFile() {
+  flushBuffer(__LINE__);
+  if (::fsync(file) != 0) failWithErrno(__LINE__);
+  if (::close(file) != 0) failWithErrno(__LINE__);
+  file = -1;
+  if (std::rename(editorTemporaryFileName, editorLevelFileName) != 0) failWithErrno(__LINE__);
+  exitProc = stepBeforeLevelFile;
+}
