@@ -1,0 +1,9 @@
+#include "editor.h"
+#include "mouse.h"
+#include "program.h"
+
+int main() {
+  startPlatform("leveledit");
+  mouseStartUp();
+  runEditor();
+}
