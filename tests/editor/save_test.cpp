@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+#include "arena.h"
+#include "editor.h"
+#include "editor_script.h"
+#include "graphics.h"
+#include "level_file.h"
+#include "level_writer.h"
+#include "mouse.h"
+#include "runtime.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr int16_t lightRed = 12, white = 15;
+const char* const runtimeErrorLine = "Runtime error %03d at 0002:[0-9A-F]{4}\\.\n";
+
+std::string errorLine(int code) {
+  char line[64];
+  std::snprintf(line, sizeof line, runtimeErrorLine, code);
+  return line;
+}
+
+// Four answers that each give a different column, row and heading.
+const std::vector<StartAnswer> someAnswers{
+    {100, 200, {rightKey}},  // column 12, row 25: painting there fills cell (13, 24)
+    {0, 0, {upKey}},         // in the tool strip
+    {639, 479, {downKey}},
+    {320, 16, {leftKey}},
+};
+const std::array<int, 12> someStarts{12, 25, 2, 0, 0, 1, 79, 59, 3, 40, 2, 4};
+
+void expectLevelFile(const std::string& expected) {
+  const std::string actual = fileBytes("LEV.DAT");
+  EXPECT_TRUE(actual == expected) << "LEV.DAT: " << describeLevel(actual)
+                                  << "\nexpected: " << describeLevel(expected);
+}
+
+class Save : public ::testing::Test {
+ protected:
+  ScratchDirectory directory;
+};
+
+TEST_F(Save, EmptyArenaGivesAZeroGridAndTheClickedStartsAsPixelsDivEight) {
+  auto& host = startEditor();
+  answerSave(host, 1'000, someAnswers);
+  saveLevel();
+  expectLevelFile(levelBytes(emptyGrid(), someStarts));
+  EXPECT_FALSE(fileExists(editorTemporaryFileName));
+  EXPECT_TRUE(platform::runtime().cursor.visible);
+}
+
+TEST_F(Save, TheToolStripIsBlankedAndTheLastPromptStays) {
+  auto& host = startEditor();
+  answerSave(host, 1'000, someAnswers);
+  saveLevel();
+  EXPECT_EQ(countColour(0, 0, 639, 31, 0) + countColour(0, 0, 639, 31, white), 640 * 32);
+  // "Select starting direction using cursor keys." is 44 console cells on the first row.
+  EXPECT_GT(countColour(0, 0, 7, 15, white), 0);
+  EXPECT_GT(countColour(43 * 8, 0, 44 * 8 - 1, 15, white), 0);
+  EXPECT_EQ(countColour(44 * 8, 0, 639, 31, white), 0);
+  EXPECT_EQ(countColour(0, 16, 639, 31, white), 0);
+
+  // Only the indicator and the buttons come back: the palette offers only colour 0.
+  host.mouse(host.nowMicros() + 1'000, 15, 15, leftButton);
+  currentColour = lightRed;
+  editorPass();
+  EXPECT_EQ(currentColour, 0);
+  EXPECT_EQ(countColour(0, 0, 399, 31, lightRed), 0);
+}
+
+TEST_F(Save, PaintedCellsLandAtTheirGridOffsets) {
+  auto& host = startEditor();
+  click(host, 1'000, 15, 15);    // pick 12
+  click(host, 3'000, 8, 41);     // grid (1, 1)
+  click(host, 5'000, 631, 471);  // grid (78, 54)
+  click(host, 7'000, 100, 200);  // cell (13, 24): grid (12, 21)
+  runPassesUntil(host, 9'000);
+  answerSave(host, host.nowMicros() + 1'000, someAnswers);
+  saveLevel();
+  std::string grid = emptyGrid();
+  for (const int offset : {0, 78 * 53 + 77, 78 * 20 + 11}) grid[offset] = lightRed;
+  expectLevelFile(levelBytes(grid, someStarts));
+}
+
+TEST_F(Save, TheGameReadsBackTheWallsAndStartsThatWereSaved) {
+  auto& host = startEditor();
+  click(host, 1'000, 15, 15);
+  click(host, 3'000, 8, 41);
+  click(host, 5'000, 100, 200);
+  runPassesUntil(host, 7'000);
+  answerSave(host, host.nowMicros() + 1'000, someAnswers);
+  saveLevel();
+  std::filesystem::rename("LEV.DAT", "LEV1.DAT");
+
+  startHeadless();
+  const StartRecords starts = readLevelFile(1, true);
+  for (int p = 1; p <= 4; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(starts[p].column, someStarts[3 * p - 3]);
+    EXPECT_EQ(starts[p].row, someStarts[3 * p - 2]);
+    EXPECT_EQ(starts[p].heading, someStarts[3 * p - 1]);
+  }
+  EXPECT_EQ(countColour(8, 40, 15, 47, lightRed), 64);
+  EXPECT_EQ(countColour(96, 200, 103, 207, lightRed), 64);
+  EXPECT_EQ(countColour(0, 0, 639, 479, lightRed), 2 * 64);
+}
+
+TEST_F(Save, OnlyTheArrowKeysGiveADirection) {
+  auto& host = startEditor();
+  const std::vector<platform::PcKey> ignored{
+      {'a', 0x1E}, {13, 0x1C}, {27, 0x01}, {0, 59} /* F1 */, {0, 71} /* Home */, {0, 0x1E} /* Alt A */};
+  std::vector<platform::PcKey> keys = ignored;
+  keys.push_back(leftKey);
+  answerSave(host, 1'000, {{8, 8, keys}, {8, 8, {upKey}}, {8, 8, {rightKey}}, {8, 8, {downKey}}});
+  saveLevel();
+  expectLevelFile(levelBytes(emptyGrid(), {1, 1, 4, 1, 1, 1, 1, 1, 2, 1, 1, 3}));
+}
+
+TEST_F(Save, ASecondSaveReplacesTheFirst) {
+  auto& host = startEditor();
+  answerSave(host, 1'000, someAnswers);
+  saveLevel();
+  drawCell(2, 4, lightRed);
+  answerSave(host, host.nowMicros() + 1'000,
+             {{16, 48, {upKey}}, {24, 56, {upKey}}, {32, 64, {upKey}}, {40, 72, {upKey}}});
+  saveLevel();
+  std::string grid = emptyGrid();
+  grid[0] = lightRed;
+  expectLevelFile(levelBytes(grid, {2, 6, 1, 3, 7, 1, 4, 8, 1, 5, 9, 1}));
+}
+
+TEST_F(Save, TheSavePressStillHeldIsPlayerOnesPosition) {
+  auto& host = startEditor();
+  host.mouse(1'000, 420, 15, leftButton);
+  host.mouse(1'500, 423, 17, leftButton);
+  host.mouse(2'000, 423, 17, 0);
+  host.extendedKey(3'000, 72);
+  answerSave(host, 10'000, {{8, 8, {upKey}}, {16, 16, {upKey}}, {24, 24, {upKey}}});
+  editorPass();
+  expectLevelFile(levelBytes(emptyGrid(), {52, 1, 1, 1, 1, 1, 2, 2, 1, 3, 3, 1}));
+}
+
+TEST_F(Save, AReadOnlyLevelFileIsRuntimeError5) {
+  writeFile("LEV.DAT", "old level");
+  chmod("LEV.DAT", 0444);
+  if (access("LEV.DAT", W_OK) == 0) GTEST_SKIP() << "this user writes read-only files";
+  EXPECT_EXIT(
+      {
+        auto& host = startEditor();
+        answerSave(host, 1'000, someAnswers);
+        saveLevel();
+      },
+      testing::ExitedWithCode(5), errorLine(5));
+  EXPECT_EQ(fileBytes("LEV.DAT"), "old level");
+}
+
+void reportEnd() {
+  std::fprintf(stderr, "last driver call %s\n", mouseRegisters.ax == 0xFFFF ? "reset" : "not reset");
+}
+
+TEST_F(Save, ALevelFileNoOneCanWriteIsRuntimeError5AfterTheMouseShutDown) {
+  std::filesystem::create_directory("LEV.DAT");
+  EXPECT_EXIT(
+      {
+        auto& host = startEditor(reportEnd);
+        answerSave(host, 1'000, someAnswers);
+        saveLevel();
+      },
+      testing::ExitedWithCode(5), "^last driver call reset\n" + errorLine(5) + "$");
+  EXPECT_TRUE(std::filesystem::is_directory("LEV.DAT"));
+  EXPECT_FALSE(fileExists(editorTemporaryFileName));
+}
+
+TEST_F(Save, ClosingTheWindowMidSaveKeepsTheOldFile) {
+  writeFile("LEV.DAT", "old level");
+  EXPECT_EXIT(
+      {
+        auto& host = startEditor();
+        answerSave(host, 1'000, someAnswers);
+        host.closeWindowAt(15'000);  // while waiting for player 2's click
+        saveLevel();
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(fileBytes("LEV.DAT"), "old level");
+  EXPECT_FALSE(fileExists(editorTemporaryFileName));
+}
+
+void expectTheFirstWriteThatDoesNotFitEndsTheSave(void (*limitTheDisk)()) {
+  EXPECT_EXIT(
+      {
+        auto& host = startEditor();
+        limitTheDisk();
+        answerSave(host, 1'000, someAnswers);
+        saveLevel();
+      },
+      testing::ExitedWithCode(101), errorLine(101));
+  EXPECT_EQ(fileBytes("LEV.DAT"), "old level");
+  EXPECT_FALSE(fileExists(editorTemporaryFileName));
+}
+
+TEST_F(Save, AWriteCutShortIsRuntimeError101AndKeepsTheOldFile) {
+  writeFile("LEV.DAT", "old level");
+  // The file size limit cuts a write short, as a full disk does.
+  expectTheFirstWriteThatDoesNotFitEndsTheSave([] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1'000, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+}
+
+// A file system of one page, mounted for the test's life.
+struct TinyFileSystem {
+  TinyFileSystem() {
+    std::filesystem::create_directory("tiny");
+    mounted = mount("tmpfs", "tiny", "tmpfs", 0, "size=4k") == 0;
+  }
+  ~TinyFileSystem() {
+    if (!mounted) return;
+    chdir("..");
+    umount("tiny");
+  }
+  bool mounted;
+};
+
+TEST_F(Save, AFullFileSystemIsRuntimeError101AndKeepsTheOldFile) {
+  TinyFileSystem tiny;
+  if (!tiny.mounted) GTEST_SKIP() << "cannot mount a file system here";
+  ASSERT_EQ(chdir("tiny"), 0);
+  writeFile("LEV.DAT", "old level");  // takes the one page there is
+  expectTheFirstWriteThatDoesNotFitEndsTheSave([] {});
+}
+
+}  // namespace
