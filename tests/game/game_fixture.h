@@ -1,0 +1,97 @@
+// A game on the headless host, in a scratch directory of level files, with a
+// fixed random seed: set up as a game starts, then stepped tick by tick.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../common/level_files.h"
+#include "arena.h"
+#include "console.h"
+#include "fonts.h"
+#include "game.h"
+#include "graphics.h"
+#include "play.h"
+#include "runtime.h"
+#include "test_support.h"
+
+struct Start {
+  int column, row, heading;
+};
+
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = &startHeadless();
+    platform::runtime().random.seed(20240607);
+    game = GameState{};
+  }
+
+  // Players without a start given start at (10 + 10p, 10p), heading right.
+  static void writeLevel(int16_t level, const std::string& grid, std::vector<Start> starts = {}) {
+    std::string lines;
+    for (int p = 1; p <= 4; ++p) {
+      const Start s = p <= static_cast<int>(starts.size()) ? starts[p - 1]
+                                                           : Start{10 + 10 * p, 10 * p, right};
+      lines += numberLines({s.column, s.row, s.heading});
+    }
+    writeFile(levelFileName(level), grid + lines);
+  }
+
+  // As a game starts: level 1 and its start records, the worms set up, the
+  // level screen drawn, food 1 placed.
+  static void startGame(int16_t players) {
+    game.playerCount = players;
+    game.level = 1;
+    game.starts = readLevelFile(1, false);
+    setUpGame();
+    drawLevelScreen();
+    beginPlay();
+  }
+
+  // Puts food of the number at the block, in place of the food on show.
+  static void putFood(int16_t number, int16_t column, int16_t row) {
+    if (game.food.column != foodNowhere) eraseFood();
+    game.food = Food{number, column, row};
+    drawFood();
+  }
+
+  // A key typed now: the next handleKey reads it.
+  void press(uint8_t code) { host->key(host->nowMicros(), code); }
+
+  // Virtual microseconds that one tick takes.
+  int64_t timedTick(bool* over = nullptr) {
+    const int64_t before = host->nowMicros();
+    const bool end = playTick();
+    if (over) *over = end;
+    return host->nowMicros() - before;
+  }
+
+  static int16_t cellColour(int16_t column, int16_t row) {
+    const PixelPoint p = samplePixel(column, row);
+    return readPixel(p.x, p.y);
+  }
+
+  // Whether the screen shows the text in the 8 x 8 glyphs magnified by the
+  // size, with its top-left at the point: glyph pixels in the colour, the rest
+  // of each glyph's box in colour 0.
+  static bool showsText(int x, int y, std::string_view text, int colour, int size = 1) {
+    for (const char ch : text) {
+      const uint8_t* glyph = platform::glyphs8x8[static_cast<uint8_t>(ch)];
+      for (int row = 0; row < 8 * size; ++row)
+        for (int col = 0; col < 8 * size; ++col) {
+          const bool set = glyph[row / size] & (0x80 >> (col / size));
+          if (currentScreen().pixel(x + col, y + row) != (set ? colour : 0)) return false;
+        }
+      x += 8 * size;
+    }
+    return true;
+  }
+
+  platform::HeadlessHost* host = nullptr;
+  ScratchDirectory dir;
+};
