@@ -23,9 +23,6 @@ class ScratchDirectory {
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(path_);
   }
-  // A path in the directory the test started in, for files that outlive it.
-  std::string outside(const std::string& name) const { return (previous_ / name).string(); }
-
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
