@@ -8,18 +8,14 @@
 //
 // Regenerate data/ (from the source root):
 //   build/tools/levelmake/levelmake data tools/levelmake/levels/*.txt
-// or check that data/ matches its sources:
-//   build/tools/levelmake/levelmake --check data tools/levelmake/levels/*.txt
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -69,34 +65,19 @@ std::string levelFileName(const std::filesystem::path& source) {
   return "LEV" + match[1].str() + ".DAT";
 }
 
-std::string fileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  const bool check = !args.empty() && args.front() == "--check";
-  if (check) args.erase(args.begin());
-  if (args.size() < 2) {
-    std::cerr << "usage: levelmake [--check] OUTPUT_DIR levN.txt...\n";
+  if (argc < 3) {
+    std::cerr << "usage: levelmake OUTPUT_DIR levN.txt...\n";
     return 2;
   }
-  const std::filesystem::path outputDir = args.front();
-  int stale = 0;
+  const std::filesystem::path outputDir = argv[1];
   try {
-    for (size_t i = 1; i < args.size(); ++i) {
-      const std::filesystem::path target = outputDir / levelFileName(args[i]);
-      const std::string bytes = levelFileBytes(args[i]);
-      if (check) {
-        if (fileBytes(target) != bytes) {
-          std::cerr << target.string() << " does not match " << args[i] << "\n";
-          ++stale;
-        }
-        continue;
-      }
+    for (int i = 2; i < argc; ++i) {
+      const std::filesystem::path source = argv[i];
+      const std::filesystem::path target = outputDir / levelFileName(source);
+      const std::string bytes = levelFileBytes(source);
       std::ofstream out(target, std::ios::binary | std::ios::trunc);
       out << bytes;
       if (!out.flush()) throw std::runtime_error(target.string() + ": cannot write");
@@ -105,5 +86,5 @@ int main(int argc, char** argv) {
     std::cerr << "levelmake: " << e.what() << "\n";
     return 1;
   }
-  return stale == 0 ? 0 : 1;
+  return 0;
 }
