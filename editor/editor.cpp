@@ -20,11 +20,6 @@ bool inSaveArea(int16_t x, int16_t y) { return 400 <= x && x <= 450 && y <= 30; 
 // Starts one pixel row below the playfield's top edge.
 bool inPaintArea(int16_t x, int16_t y) { return 40 < y && y < 472 && 7 < x && x < 632; }
 
-void waitForPress() {
-  while (mouseButtonUp(leftButton) && mouseButtonUp(rightButton)) {
-  }
-}
-
 void pickColour(int16_t x, int16_t y) {
   mouseHide();
   const int16_t colour = readPixel(x, y);
@@ -41,6 +36,11 @@ void paintCell() {
 }
 
 }  // namespace
+
+void waitForPress() {
+  while (mouseButtonUp(leftButton) && mouseButtonUp(rightButton)) {
+  }
+}
 
 void drawButton(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::string_view caption) {
   setColour(buttonColour);

@@ -11,6 +11,9 @@ extern bool exitRequest;
 extern int16_t pointerX, pointerY;  // in a paint pass, divided by 8
 extern int16_t graphicsDriver, graphicsMode;
 
+// Polls the driver until either button is down; both act alike.
+void waitForPress();
+
 // A raised grey button: white top and left edges, a caption with a black shadow.
 void drawButton(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::string_view caption);
 

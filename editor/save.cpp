@@ -26,8 +26,7 @@ void startPrompt() {
 // A press anywhere; the column and row are the pointer's pixel position div 8,
 // not the cell under it.
 void takeStartPosition() {
-  while (mouseButtonUp(leftButton) && mouseButtonUp(rightButton)) {
-  }
+  waitForPress();
   start.column = mouseX() / 8;
   start.row = mouseY() / 8;
   do {
@@ -38,7 +37,7 @@ void takeStartPosition() {
 
 int16_t headingOfScanCode(uint8_t scan) {
   switch (scan) {
-    case 72: return up;
+    case 72: return up;     // the arrow keys' scan codes
     case 77: return right;
     case 80: return down;
     case 75: return left;
