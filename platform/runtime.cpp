@@ -20,17 +20,12 @@ volatile std::sig_atomic_t interrupted = 0;
 
 void onInterrupt(int) { interrupted = 1; }
 
-Runtime& instance() {
-  static Runtime rt;
-  return rt;
-}
-
 }  // namespace
 
-Runtime& runtime() { return instance(); }
+Runtime theRuntime;
 
 void installHost(std::unique_ptr<Host> host) {
-  Runtime& rt = instance();
+  Runtime& rt = theRuntime;
   rt.host.reset();
   rt.screen = IndexedScreen{};
   rt.input = Input{};
@@ -49,7 +44,7 @@ void installHost(std::unique_ptr<Host> host) {
 void installInterruptHandler() { std::signal(SIGINT, onInterrupt); }
 
 void serviceHost(bool idle) {
-  Runtime& rt = instance();
+  Runtime& rt = theRuntime;
   Host& host = *rt.host;
   const int64_t now = host.nowMicros();
   const bool pending =
@@ -74,7 +69,7 @@ void serviceHost(bool idle) {
 }
 
 void checkBreak() {
-  Runtime& rt = instance();
+  Runtime& rt = theRuntime;
   if (interrupted) rt.input.breakPressed = true;
   if (!rt.input.breakPressed) return;
   rt.input.breakPressed = false;

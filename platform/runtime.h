@@ -42,7 +42,8 @@ struct Runtime {
   int64_t lastPresent = -1'000'000;
 };
 
-Runtime& runtime();
+extern Runtime theRuntime;
+inline Runtime& runtime() { return theRuntime; }
 
 // Starts the platform anew on this host: blank screen, default settings.
 void installHost(std::unique_ptr<Host> host);

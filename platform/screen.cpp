@@ -55,6 +55,18 @@ void IndexedScreen::fillRect(int x1, int y1, int x2, int y2, const FillPattern& 
   for (int y = y1; y <= y2; ++y) {
     const uint8_t bits = pattern[y & 7];
     uint8_t* p = &pixels_[y * screenWidth];
+    if (bits == 0xFF || bits == 0x00) {
+      // A uniform row, as every fill of the programs is: find the changed span.
+      const uint8_t c = bits ? colour : 0;
+      uint8_t* begin = p + x1;
+      uint8_t* end = p + x2 + 1;
+      uint8_t* first = std::find_if(begin, end, [c](uint8_t v) { return v != c; });
+      if (first == end) continue;
+      while (end[-1] == c) --end;
+      std::memset(first, c, static_cast<size_t>(end - first));
+      changed.add(Rect{static_cast<int>(first - p), y, static_cast<int>(end - p) - 1, y});
+      continue;
+    }
     int first = screenWidth, last = -1;
     for (int x = x1; x <= x2; ++x) {
       const uint8_t c = (bits & (0x80 >> (x & 7))) ? colour : 0;

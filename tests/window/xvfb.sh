@@ -1,0 +1,57 @@
+# Helpers for the real-window tests: a private X server and pixel checks.
+
+start_xvfb() {
+  local n
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
+  done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
+  export DISPLAY=":$n"
+  for _ in $(seq 100); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  echo "Xvfb did not start" >&2
+  return 1
+}
+
+# Prints the id of the window with that name, once it is mapped.
+wait_for_window() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "no window named $1" >&2
+  return 1
+}
+
+# expect_pixel FILE X Y "R,G,B"
+expect_pixel() {
+  local got
+  got=$(convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:)
+  if [ "$got" != "$4" ]; then
+    echo "pixel ($2, $3) of $1 is $got, expected $4" >&2
+    return 1
+  fi
+}
+
+# wait_exit PID STATUS: the program ends within a few seconds with that status.
+wait_exit() {
+  local status=0
+  for _ in $(seq 100); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.05
+  done
+  wait "$1" || status=$?
+  if [ "$status" != "$2" ]; then
+    echo "exit status $status, expected $2" >&2
+    return 1
+  fi
+}
