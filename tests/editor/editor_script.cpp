@@ -1,7 +1,5 @@
 #include "editor_script.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,21 +8,6 @@
 #include "level_file.h"
 #include "mouse.h"
 #include "runtime.h"
-
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "leveledit-XXXXXX").string();
-  path_ = mkdtemp(pattern.data());
-  previous_ = std::filesystem::current_path().string();
-  std::filesystem::current_path(path_);
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::filesystem::current_path(previous_);
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
 
 platform::HeadlessHost& startEditor(ExitStep earlierStep) {
   auto host = std::make_unique<platform::HeadlessHost>();
@@ -63,12 +46,6 @@ int64_t answerSave(platform::HeadlessHost& host, int64_t t, const std::vector<St
   return t;
 }
 
-std::string levelBytes(const std::string& grid, const std::array<int, 12>& numbers) {
-  std::string bytes = grid;
-  for (const int n : numbers) bytes += std::to_string(n) + "\r\n";
-  return bytes;
-}
-
 std::string describeLevel(const std::string& bytes) {
   std::ostringstream out;
   out << bytes.size() << " bytes; walls at";
@@ -83,8 +60,6 @@ std::string describeLevel(const std::string& bytes) {
   return out.str();
 }
 
-std::string emptyGrid() { return std::string(levelGridBytes, '\0'); }
-
 std::string fileBytes(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   if (!in) return "<missing>";
@@ -94,7 +69,3 @@ std::string fileBytes(const std::string& name) {
 }
 
 bool fileExists(const std::string& name) { return std::filesystem::exists(name); }
-
-void writeFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}

@@ -1,9 +1,8 @@
-// Helpers for the editor's tests: a scratch current directory, the editor
-// started on the headless host, scripted clicks and save answers, level files
-// as bytes.
+// Helpers for the editor's tests: the editor started on the headless host,
+// scripted clicks and save answers, level files as bytes. The scratch current
+// directory and level-file bytes come from the shared level-file helpers.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,20 +10,7 @@
 #include "console.h"
 #include "headless_host.h"
 #include "keyboard.h"
-
-// Makes a fresh directory the current one for the test's life, then removes it.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_, previous_;
-};
+#include "../common/level_files.h"
 
 // A fresh headless platform, the mouse services started and the editor's start
 // screen drawn, as leveledit does before its first pass. An exit step given
@@ -49,13 +35,9 @@ struct StartAnswer {
 // Scripts the answers of a save from time t on, 10 ms apart; returns a time after them.
 int64_t answerSave(platform::HeadlessHost& host, int64_t t, const std::vector<StartAnswer>& answers);
 
-// A level file: the grid bytes, then each number as a CR LF line.
-std::string levelBytes(const std::string& grid, const std::array<int, 12>& numbers);
 // A short account of a level file for failure messages: its size, the grid's
 // walls by offset and what follows the grid.
 std::string describeLevel(const std::string& bytes);
-std::string emptyGrid();
 // The whole file, or "<missing>".
 std::string fileBytes(const std::string& name);
 bool fileExists(const std::string& name);
-void writeFile(const std::string& name, const std::string& bytes);

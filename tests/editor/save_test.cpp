@@ -36,7 +36,7 @@ const std::vector<StartAnswer> someAnswers{
     {639, 479, {downKey}},
     {320, 16, {leftKey}},
 };
-const std::array<int, 12> someStarts{12, 25, 2, 0, 0, 1, 79, 59, 3, 40, 2, 4};
+const std::string someStarts = numberLines({12, 25, 2, 0, 0, 1, 79, 59, 3, 40, 2, 4});
 
 void expectLevelFile(const std::string& expected) {
   const std::string actual = fileBytes("LEV.DAT");
@@ -53,7 +53,7 @@ TEST_F(Save, EmptyArenaGivesAZeroGridAndTheClickedStartsAsPixelsDivEight) {
   auto& host = startEditor();
   answerSave(host, 1'000, someAnswers);
   saveLevel();
-  expectLevelFile(levelBytes(emptyGrid(), someStarts));
+  expectLevelFile(levelGrid() + someStarts);
   EXPECT_FALSE(fileExists(editorTemporaryFileName));
   EXPECT_TRUE(platform::runtime().cursor.visible);
 }
@@ -86,9 +86,9 @@ TEST_F(Save, PaintedCellsLandAtTheirGridOffsets) {
   runPassesUntil(host, 9'000);
   answerSave(host, host.nowMicros() + 1'000, someAnswers);
   saveLevel();
-  std::string grid = emptyGrid();
+  std::string grid = levelGrid();
   for (const int offset : {0, 78 * 53 + 77, 78 * 20 + 11}) grid[offset] = lightRed;
-  expectLevelFile(levelBytes(grid, someStarts));
+  expectLevelFile(grid + someStarts);
 }
 
 TEST_F(Save, TheGameReadsBackTheWallsAndStartsThatWereSaved) {
@@ -103,11 +103,12 @@ TEST_F(Save, TheGameReadsBackTheWallsAndStartsThatWereSaved) {
 
   startHeadless();
   const StartRecords starts = readLevelFile(1, true);
+  const StartRecord saved[] = {{}, {12, 25, 2}, {0, 0, 1}, {79, 59, 3}, {40, 2, 4}};
   for (int p = 1; p <= 4; ++p) {
     SCOPED_TRACE(p);
-    EXPECT_EQ(starts[p].column, someStarts[3 * p - 3]);
-    EXPECT_EQ(starts[p].row, someStarts[3 * p - 2]);
-    EXPECT_EQ(starts[p].heading, someStarts[3 * p - 1]);
+    EXPECT_EQ(starts[p].column, saved[p].column);
+    EXPECT_EQ(starts[p].row, saved[p].row);
+    EXPECT_EQ(starts[p].heading, saved[p].heading);
   }
   EXPECT_EQ(countColour(8, 40, 15, 47, lightRed), 64);
   EXPECT_EQ(countColour(96, 200, 103, 207, lightRed), 64);
@@ -122,7 +123,7 @@ TEST_F(Save, OnlyTheArrowKeysGiveADirection) {
   keys.push_back(leftKey);
   answerSave(host, 1'000, {{8, 8, keys}, {8, 8, {upKey}}, {8, 8, {rightKey}}, {8, 8, {downKey}}});
   saveLevel();
-  expectLevelFile(levelBytes(emptyGrid(), {1, 1, 4, 1, 1, 1, 1, 1, 2, 1, 1, 3}));
+  expectLevelFile(levelGrid() + numberLines({1, 1, 4, 1, 1, 1, 1, 1, 2, 1, 1, 3}));
 }
 
 TEST_F(Save, ASecondSaveReplacesTheFirst) {
@@ -133,9 +134,9 @@ TEST_F(Save, ASecondSaveReplacesTheFirst) {
   answerSave(host, host.nowMicros() + 1'000,
              {{16, 48, {upKey}}, {24, 56, {upKey}}, {32, 64, {upKey}}, {40, 72, {upKey}}});
   saveLevel();
-  std::string grid = emptyGrid();
+  std::string grid = levelGrid();
   grid[0] = lightRed;
-  expectLevelFile(levelBytes(grid, {2, 6, 1, 3, 7, 1, 4, 8, 1, 5, 9, 1}));
+  expectLevelFile(grid + numberLines({2, 6, 1, 3, 7, 1, 4, 8, 1, 5, 9, 1}));
 }
 
 TEST_F(Save, TheSavePressStillHeldIsPlayerOnesPosition) {
@@ -146,7 +147,7 @@ TEST_F(Save, TheSavePressStillHeldIsPlayerOnesPosition) {
   host.extendedKey(3'000, 72);
   answerSave(host, 10'000, {{8, 8, {upKey}}, {16, 16, {upKey}}, {24, 24, {upKey}}});
   editorPass();
-  expectLevelFile(levelBytes(emptyGrid(), {52, 1, 1, 1, 1, 1, 2, 2, 1, 3, 3, 1}));
+  expectLevelFile(levelGrid() + numberLines({52, 1, 1, 1, 1, 1, 2, 2, 1, 3, 3, 1}));
 }
 
 TEST_F(Save, AReadOnlyLevelFileIsRuntimeError5) {
