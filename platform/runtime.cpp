@@ -14,7 +14,7 @@ namespace {
 // At most one present per display refresh.
 constexpr int64_t presentIntervalMicros = 16'667;
 // Longest rest of an idle poll: the host wakes at once on input anyway.
-constexpr int64_t longestRestMicros = 10'000;
+constexpr int64_t longestRestMicros = 100'000;
 
 volatile std::sig_atomic_t interrupted = 0;
 

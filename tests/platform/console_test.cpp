@@ -37,10 +37,15 @@ TEST_F(Console, CellsAreEightBySixteenPixelsFromTheTopLeft) {
   // The line end went to column 1 of the next row.
   consoleWrite("x");
   EXPECT_TRUE(cellShows(1, 16, 'x', 15));
-  moveCursor(80, 25);
+  moveCursor(80, 24);
   setConsoleColour(12);
   consoleWrite("Z");
-  EXPECT_TRUE(cellShows(80, 25, 'Z', 12));
+  EXPECT_TRUE(cellShows(80, 24, 'Z', 12));
+  // The last cell of the window: the cursor wraps, and the window scrolls.
+  moveCursor(80, 25);
+  consoleWrite("Y");
+  EXPECT_TRUE(cellShows(80, 24, 'Y', 12));
+  EXPECT_TRUE(cellShows(80, 23, 'Z', 12));
 }
 
 TEST_F(Console, CellBackgroundIsPaintedAndGlyphInTheConsoleColour) {
