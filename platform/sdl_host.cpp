@@ -164,33 +164,43 @@ void SdlHost::drawRegion(SDL_Surface* surface, const IndexedScreen& screen, cons
     const auto eight = [](uint8_t six) { return static_cast<uint8_t>((six << 2) | (six >> 4)); };
     colours[i] = SDL_MapRGB(surface->format, eight(c.red), eight(c.green), eight(c.blue));
   }
-  const int cursorLeft = mouse_.x - cursor.hotX, cursorTop = mouse_.y - cursor.hotY;
-  // The driver's cursor: screen AND screen mask, XOR cursor mask, on colour numbers.
-  const auto shown = [&](int x, int y) -> uint8_t {
-    uint8_t c = screen.row(y)[x];
-    const int cx = x - cursorLeft, cy = y - cursorTop;
-    if (cursor.visible && cx >= 0 && cx < 16 && cy >= 0 && cy < 16) {
+  const auto put = [&](int x, int y, uint8_t colour) {
+    const int sx = offsetX_ + x * scale_, sy = offsetY_ + y * scale_;
+    if (surface->format->BytesPerPixel != 4) {
+      SDL_Rect block{sx, sy, scale_, scale_};
+      SDL_FillRect(surface, &block, colours[colour]);
+      return;
+    }
+    for (int dy = 0; dy < scale_; ++dy) {
+      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                              (sy + dy) * surface->pitch) + sx;
+      std::fill(out, out + scale_, colours[colour]);
+    }
+  };
+  if (surface->format->BytesPerPixel == 4 && scale_ == 1) {
+    for (int y = region.y1; y <= region.y2; ++y) {
+      const uint8_t* in = screen.row(y);
+      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                              (offsetY_ + y) * surface->pitch) + offsetX_;
+      for (int x = region.x1; x <= region.x2; ++x) out[x] = colours[in[x]];
+    }
+  } else {
+    for (int y = region.y1; y <= region.y2; ++y)
+      for (int x = region.x1; x <= region.x2; ++x) put(x, y, screen.row(y)[x]);
+  }
+  if (!cursor.visible) return;
+  // The driver's cursor over the picture: screen AND screen mask, XOR cursor
+  // mask, on colour numbers.
+  const int left = mouse_.x - cursor.hotX, top = mouse_.y - cursor.hotY;
+  for (int cy = 0; cy < 16; ++cy) {
+    for (int cx = 0; cx < 16; ++cx) {
+      const int x = left + cx, y = top + cy;
+      if (x < region.x1 || x > region.x2 || y < region.y1 || y > region.y2) continue;
       const uint16_t bit = 0x8000 >> cx;
+      uint8_t c = screen.row(y)[x];
       if (!(cursor.screenMask[cy] & bit)) c = 0;
       if (cursor.cursorMask[cy] & bit) c ^= 15;
-    }
-    return c;
-  };
-  const bool fast = surface->format->BytesPerPixel == 4;
-  for (int y = region.y1; y <= region.y2; ++y) {
-    for (int x = region.x1; x <= region.x2; ++x) {
-      const uint32_t colour = colours[shown(x, y)];
-      const int sx = offsetX_ + x * scale_, sy = offsetY_ + y * scale_;
-      if (fast) {
-        for (int dy = 0; dy < scale_; ++dy) {
-          auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                                  (sy + dy) * surface->pitch) + sx;
-          std::fill(out, out + scale_, colour);
-        }
-      } else {
-        SDL_Rect block{sx, sy, scale_, scale_};
-        SDL_FillRect(surface, &block, colour);
-      }
+      put(x, y, c);
     }
   }
 }
