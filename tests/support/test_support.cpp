@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <cstdlib>
+
 #include "console.h"
 #include "graphics.h"
 #include "runtime.h"
@@ -29,4 +31,27 @@ std::string saveScreen(const std::string& name) {
   const std::string path = name + ".png";
   platform::writeScreenPng(currentScreen(), path);
   return path;
+}
+
+::testing::AssertionResult matchesGolden(const std::string& name) {
+  const std::string golden = std::string(TEST_DATA_DIR) + "/golden/" + name + ".png";
+  if (std::getenv("ZIGWURM_UPDATE_GOLDEN") != nullptr) {
+    platform::writeScreenPng(currentScreen(), golden);
+    return ::testing::AssertionSuccess() << "rewrote " << golden;
+  }
+  const auto expected = platform::readIndexedPng(golden);
+  if (!expected) return ::testing::AssertionFailure() << "no golden image " << golden;
+  int differing = 0, firstX = -1, firstY = -1;
+  for (int y = 0; y < platform::screenHeight; ++y) {
+    for (int x = 0; x < platform::screenWidth; ++x) {
+      if (expected->indices[y * platform::screenWidth + x] == currentScreen().pixel(x, y)) continue;
+      if (differing++ == 0) firstX = x, firstY = y;
+    }
+  }
+  if (differing == 0) return ::testing::AssertionSuccess();
+  const std::string actual = name + "-actual.png";
+  platform::writeScreenPng(currentScreen(), actual);
+  return ::testing::AssertionFailure() << differing << " pixels differ from " << golden
+                                       << ", the first at (" << firstX << ", " << firstY
+                                       << "); the picture is in " << actual;
 }

@@ -1,6 +1,8 @@
 // Shared set-up for tests that run program code on the headless host.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "headless_host.h"
@@ -19,3 +21,9 @@ int countColour(int x1, int y1, int x2, int y2, int colour);
 // Writes the screen as an indexed PNG under the test's output folder and
 // returns its path, for a person to look at.
 std::string saveScreen(const std::string& name);
+
+// Compares the screen's colour numbers and palette with the golden image
+// tests/data/golden/NAME.png. On a mismatch writes NAME-actual.png in the
+// current folder. To make or renew a golden image after a deliberate change of
+// the picture, run the test with ZIGWURM_UPDATE_GOLDEN=1 and look at the result.
+::testing::AssertionResult matchesGolden(const std::string& name);

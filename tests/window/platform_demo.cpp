@@ -5,25 +5,13 @@
 #include "console.h"
 #include "graphics.h"
 #include "program.h"
+#include "test_screen.h"
 
 int main() {
   startPlatform("platform demo");
   openGraphics(vgaDriver, vgaHighMode, "");
   useGraphicsConsole();
-  for (int16_t c = 0; c < 16; ++c) {
-    setFill(solidFill, c);
-    fillBar(40 * c, 0, 40 * c + 39, 39);
-  }
-  setColour(14);
-  setFont(bitmapFont, 2);
-  drawText(8, 48, "Bitmap 8x8 at size 2");
-  setFont(strokedSansFont, 4);
-  setColour(10);
-  drawText(8, 80, "Stroked sans at size 4");
-  setFont(bitmapFont, 1);
-  setConsoleColour(15);
-  moveCursor(1, 10);
-  consoleWriteLine("Console row 10: ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789");
+  drawTestScreen();
   for (;;) {
     while (!keyWaiting()) {
     }
