@@ -11,7 +11,7 @@ pid=$!
 trap 'kill "$pid" "$XVFB_PID" 2>/dev/null || true' EXIT
 window=$(wait_for_window "platform demo")
 xdotool windowfocus --sync "$window"
-xdotool mousemove --window "$window" 320 300
+xdotool mousemove --window "$window" 320 350
 sleep 0.5
 
 shot=$(mktemp --suffix=.png)
@@ -23,7 +23,8 @@ expect_pixel "$shot" 20 20 "0,0,0"          # colour 0: black
 expect_pixel "$shot" 60 20 "0,0,170"        # colour 1: blue
 expect_pixel "$shot" 620 20 "255,255,255"   # colour 15: white
 expect_pixel "$shot" 320 440 "85,255,85"    # the key's bar
-expect_pixel "$shot" 320 300 "0,0,0"        # no system cursor in the picture
+expect_pixel "$shot" 320 350 "0,0,0"        # no system cursor in the picture
+expect_pixel "$shot" 100 300 "255,255,255"  # the line through the centred text
 
 xdotool key Escape
 wait_exit "$pid" 0
