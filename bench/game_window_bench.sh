@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# zigwurm in a real window under Xvfb: the tick period of a four-player game,
+# the CPU while the title screen waits and while a four-player game plays with
+# music, the peak resident size, and the time from the end of the one-second
+# start-up wait to the window. Targets (design): median tick < 20.5 ms, 99th
+# percentile < 21.5 ms; idle < 0.5 % and playing < 2 % of a core; window within
+# 100 ms; peak resident size < 24 MB.
+#   bench/game_window_bench.sh BUILD_DIR [seconds]
+set -euo pipefail
+build=$(realpath "$1")
+seconds=${2:-5}
+. "$(dirname "$0")/../tests/window/xvfb.sh"
+start_xvfb
+pid=
+trap 'kill "$pid" 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true' EXIT
+export SDL_AUDIODRIVER=dummy
+
+"$build/bench/bench_game_window" "$((2 * seconds))"
+
+cd "$build"
+started=$(date +%s%N)
+./zigwurm >/dev/null &
+pid=$!
+until xdotool search --onlyvisible --name '^zigwurm$' >/dev/null 2>&1; do :; done
+shown=$(date +%s%N)
+echo "window up $(( (shown - started) / 1000000 - 1000 )) ms after the one-second start-up wait"
+window=$(wait_for_window zigwurm)
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+measure() {
+  local before after
+  before=$(cpu_ticks)
+  sleep "$2"
+  after=$(cpu_ticks)
+  awk -v t=$((after - before)) -v hz="$ticks" -v s="$2" -v what="$1" \
+    'BEGIN { printf "%-44s %6.2f %% of a core\n", what, 100 * t / hz / s }'
+}
+
+# Device 1: SDL's dummy output, which renders the music in real time.
+xdotool key --window "$window" 1
+sleep 1
+measure "idle, the title screen waiting for a key" "$seconds"
+xdotool key --window "$window" 4
+sleep 0.2
+# The worms run into the border and come back until their lives are gone.
+measure "playing, four players and music" 3
+echo "peak resident size: $(awk '/VmHWM/ { print $2, $3 }' "/proc/$pid/status")"
