@@ -156,6 +156,21 @@ TEST_F(TitleScreen, TakesOneToFourOrEscapeAndIgnoresEveryOtherKey) {
   }
 }
 
+// The PC gives Alt+letters as extended keys whose scan codes reach the title's
+// test: Alt+N is 49 and Alt+M 50, so they choose one and two players.
+TEST_F(TitleScreen, AltNAndAltMActByTheirScanCodes) {
+  const struct {
+    char letter;
+    int16_t players;
+  } cases[] = {{'n', 1}, {'m', 2}, {'b', 4}};
+  for (const auto& c : cases) {
+    SetUp();
+    host->physicalKey(second, platform::usb::a + (c.letter - 'a'), platform::KeyModifiers{.alt = true});
+    host->key(2 * second, '4');
+    EXPECT_EQ(showTitle(), c.players) << "Alt+" << c.letter;
+  }
+}
+
 TEST_F(TitleScreen, IgnoredKeysRedrawNothing) {
   host->key(second, '5');
   host->key(2 * second, '1');
