@@ -3,6 +3,7 @@
 #include "level_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "arena.h"
 #include "run_error.h"
@@ -31,14 +33,41 @@ constexpr int longestNumberText = 32;
 
 [[noreturn]] void fail(CodeLocation where) { runtimeError(errorCodeOf(errno), where); }
 
+// The open file, closed whichever way the reading stops.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
 class LevelReader {
  public:
-  explicit LevelReader(const std::string& name) : fd_(::open(name.c_str(), O_RDONLY)) {
-    if (fd_ < 0) fail(openCheck);
+  // Only a plain file is a level file. DOS denied a directory, and anything
+  // else would hang the game: a FIFO waits for a writer, a device such as
+  // /dev/zero never ends. Opening does not wait, and they are denied too.
+  explicit LevelReader(const std::string& name)
+      : file_(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    if (file_.get() < 0) fail(openCheck);
+    struct stat st;
+    if (::fstat(file_.get(), &st) != 0) fail(openCheck);
+    if (!S_ISREG(st.st_mode)) {
+      errno = EACCES;
+      fail(openCheck);
+    }
   }
 
   void close() {
-    if (::close(fd_) != 0) fail(closeCheck);
+    if (::close(file_.release()) != 0) fail(closeCheck);
   }
 
   // Past the end of the file the byte is the end-of-file mark, and no error.
@@ -80,14 +109,17 @@ class LevelReader {
   }
 
  private:
-  // The next byte without taking it, or -1 at the end of the file.
+  // The next byte without taking it, or -1 at the end of the file. The end is
+  // remembered: a short file's missing grid bytes cost no system call each.
   int peek() {
     if (pos_ == count_) {
-      const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+      if (atEnd_) return -1;
+      const ssize_t n = ::read(file_.get(), buffer_, sizeof buffer_);
       if (n < 0) fail(readCheck);
       pos_ = 0;
       count_ = static_cast<int>(n);
-      if (n == 0) return -1;
+      atEnd_ = n == 0;
+      if (atEnd_) return -1;
     }
     return buffer_[pos_];
   }
@@ -121,9 +153,10 @@ class LevelReader {
     return static_cast<int32_t>(negative ? -magnitude : magnitude);
   }
 
-  int fd_;
+  Descriptor file_;
   uint8_t buffer_[4096];
   int pos_ = 0, count_ = 0;
+  bool atEnd_ = false;
 };
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_F(LevelFile, FilesThatCannotBeReadEndTheProgram) {
               "^Runtime error 002 at 0001:0010\\.\n$");
   ASSERT_EQ(::mkdir("LEV2.DAT", 0755), 0);
   EXPECT_EXIT(readLevelFile(2, true), testing::ExitedWithCode(5),
-              "^Runtime error 005 at 0001:0020\\.\n$");
+              "^Runtime error 005 at 0001:0010\\.\n$");
 }
 
 }  // namespace

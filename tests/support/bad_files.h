@@ -1,0 +1,70 @@
+// Files that are not what a program expects, for the tests of every file the
+// programs open. Each case runs in a child process (a death test), so that the
+// program's end is an exit status and a hang is ended by an alarm.
+#pragma once
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace badFiles {
+
+// A case that has not ended by then hangs.
+inline constexpr unsigned hangSeconds = 20;
+
+inline void makeDirectory(const std::string& name) { std::filesystem::create_directory(name); }
+
+// Opening a FIFO waits for the other end, which never comes.
+inline void makeFifo(const std::string& name) { ::mkfifo(name.c_str(), 0644); }
+
+// Reading it never ends.
+inline void linkToEndlessZeros(const std::string& name) {
+  std::filesystem::create_symlink("/dev/zero", name);
+}
+
+// The bytes repeated until the file holds `size` bytes.
+inline void writeRepeated(const std::string& name, const std::string& bytes, std::size_t size) {
+  std::ofstream out(name, std::ios::binary);
+  for (std::size_t written = 0; written < size; written += bytes.size())
+    out.write(bytes.data(), static_cast<std::streamsize>(std::min(bytes.size(), size - written)));
+}
+
+// A file with no read or write permission. Root reads it all the same, so the
+// reading must then run as user "nobody" (becomeNobody), whom the folder
+// must let in.
+inline void makeForbidden(const std::string& name, const std::string& bytes = "x") {
+  std::ofstream(name, std::ios::binary) << bytes;
+  ::chmod(name.c_str(), 0);
+  ::chmod(".", 0755);
+}
+
+// In the child, first of all: a case that has not ended by then hangs.
+inline void armHangAlarm() { ::alarm(hangSeconds); }
+
+// In the child: drops root for user "nobody", so that permissions hold. Says
+// why and exits 99 if it cannot.
+inline void becomeNobody() {
+  if (::geteuid() != 0) return;
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+      ::setuid(nobody->pw_uid) != 0) {
+    std::fputs("cannot become user nobody\n", stderr);
+    std::exit(99);
+  }
+}
+
+// In the child: no file can be opened any more.
+inline void noHandleFree() {
+  const rlimit none{0, 0};
+  ::setrlimit(RLIMIT_NOFILE, &none);
+}
+
+}  // namespace badFiles
