@@ -2,6 +2,7 @@
 // square of its own, ticks timed with the steady clock for some seconds. Prints
 // the median and the 99th percentile of the quiet ticks (nobody ate or lost a
 // life, so the tick waited its 20 ms). Target: under 20.5 ms and 21.5 ms.
+// Also how long openGraphics takes to bring up the window (target: 100 ms).
 // Run by bench/game_window_bench.sh under Xvfb:
 //   bench_game_window [seconds]
 #include <algorithm>
@@ -47,6 +48,12 @@ double percentile(std::vector<double> values, double fraction) {
   return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
 }
 
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 // Plays in a scratch directory that holds the level of squares.
 std::vector<double> timeQuietTicks(double seconds, int& eventTicks) {
   ScratchDirectory dir;
@@ -54,7 +61,9 @@ std::vector<double> timeQuietTicks(double seconds, int& eventTicks) {
   for (int p = 1; p <= maxPlayers; ++p) starts += numberLines({squareLeft[p], squareTop[p], right});
   writeFile(levelFileName(1), levelGrid() + starts);
 
+  const auto opening = Clock::now();
   openGraphics(vgaDriver, vgaHighMode, "");
+  std::printf("openGraphics: the window up in %.1f ms\n", millisecondsSince(opening));
   useGraphicsConsole();
   game.playerCount = maxPlayers;
   game.level = 1;
@@ -63,14 +72,13 @@ std::vector<double> timeQuietTicks(double seconds, int& eventTicks) {
   drawLevelScreen();
   beginPlay();
 
-  using Clock = std::chrono::steady_clock;
   std::vector<double> quiet;
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   while (Clock::now() < end) {
     const int before = eventsSoFar();
     const auto start = Clock::now();
     const bool over = playTick();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double ms = millisecondsSince(start);
     if (over) break;
     steerRoundSquares();
     if (eventsSoFar() == before)

@@ -23,7 +23,7 @@ started=$(date +%s%N)
 pid=$!
 until xdotool search --onlyvisible --name '^zigwurm$' >/dev/null 2>&1; do :; done
 shown=$(date +%s%N)
-echo "window up $(( (shown - started) / 1000000 - 1000 )) ms after the one-second start-up wait"
+echo "window up $(( (shown - started) / 1000000 - 1000 )) ms after the one-second start-up wait (seen from outside)"
 window=$(wait_for_window zigwurm)
 
 ticks=$(getconf CLK_TCK)
