@@ -53,6 +53,7 @@ void zigwurmMain() {
   seedRandom();
   setConsoleColour(15);
   quitRequested = false;
+  // From the kit's first use on, every way out stops the music.
   previousExitStep = exitProc;
   exitProc = stopMusicOnExit;
   musicInit();
