@@ -1,6 +1,7 @@
 #include "level_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,6 +16,7 @@ namespace {
 
 // Identifies this file in the location of a run-time error; the offset is the line.
 constexpr uint16_t sourceFileNumber = 2;
+constexpr int16_t accessDenied = 5;
 constexpr int16_t diskFull = 101;
 
 // The size of the text-file buffer of the run-time library the editor was written for.
@@ -50,6 +52,10 @@ void put(char byte, int line) {
 }  // namespace
 
 void createLevelFile() {
+  // Only a plain file is a level file: anything else is denied, as DOS denied
+  // a directory. A FIFO's open would otherwise wait for a reader for ever.
+  struct stat st;
+  if (::stat(editorLevelFileName, &st) == 0 && !S_ISREG(st.st_mode)) fail(accessDenied, __LINE__);
   // Opening the old file without emptying it gives the error that writing it
   // in place would have given, a read-only file included.
   const int old = ::open(editorLevelFileName, O_WRONLY | O_CLOEXEC);

@@ -6,6 +6,7 @@
 #include <libopenmpt/libopenmpt_ext.hpp>
 #include <map>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -77,6 +78,10 @@ int32_t ModulePlayer::order() const { return module_->get_current_order(); }
 int32_t ModulePlayer::row() const { return module_->get_current_row(); }
 
 std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path) {
+  // A FIFO would wait for a writer for ever, and a device such as /dev/zero
+  // never ends: only a plain file holds a module.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
   // istream::read turns read errors (a folder, say) into badbit; iterating

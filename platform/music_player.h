@@ -59,7 +59,8 @@ class ModulePlayer {
   PlayerSettings settings_;
 };
 
-// The whole file; nullopt when it is missing or cannot be read.
+// The whole file; nullopt when it is missing, cannot be read or is not a
+// plain file.
 std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path);
 
 }  // namespace platform
