@@ -45,7 +45,8 @@ void drawCharacter(uint8_t ch) {
 void write(std::string_view text) {
   Runtime& rt = runtime();
   if (!rt.console.onGraphics) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    // An empty view may hold no pointer, which fwrite must not be given.
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
     return;
   }
   noteActivity();
