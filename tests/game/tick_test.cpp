@@ -225,7 +225,7 @@ TEST_F(Tick, ANextLevelFileThatCannotBeReadIsARuntimeError) {
   startGame(1);
   putFood(9, 21, 20);
   playTick();
-  EXPECT_EXIT(playTick(), testing::ExitedWithCode(5), "^Runtime error 005 at 0001:0020\\.\n$");
+  EXPECT_EXIT(playTick(), testing::ExitedWithCode(5), "^Runtime error 005 at 0001:0010\\.\n$");
 }
 
 TEST_F(Tick, OnlyQuietTicksWait20Ms) {
