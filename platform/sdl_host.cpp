@@ -13,6 +13,7 @@
 #include "keymap.h"
 #include "program.h"
 #include "runtime.h"
+#include "x11_wakeups.h"
 
 namespace platform {
 namespace {
@@ -25,6 +26,7 @@ class SdlHost : public Host {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Sleeps end when asked, so waits need little spinning.
     prctl(PR_SET_TIMERSLACK, 1UL);
+    tolerateLateWakeups();
   }
   ~SdlHost() override { closeWindow(); }
 

@@ -1,0 +1,13 @@
+// A late wakeup of SDL's event wait must not end the program.
+#pragma once
+
+namespace platform {
+
+// SDL wakes its own wait for events by sending an event to the window through
+// a second X connection. When the window closes right after such a wait, the
+// server may take that event after the window is gone and answer BadWindow;
+// Xlib's default handler then ends the program with status 1 as SDL closes
+// the connection. Lets exactly that error pass; call before the video starts.
+void tolerateLateWakeups();
+
+}  // namespace platform
