@@ -15,6 +15,13 @@
 #include <fstream>
 #include <string>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define BAD_FILES_LEAK_CHECK 1
+#endif
+#endif
+
 namespace badFiles {
 
 // A case that has not ended by then hangs.
@@ -63,6 +70,10 @@ inline void becomeNobody() {
 
 // In the child: no file can be opened any more.
 inline void noHandleFree() {
+#ifdef BAD_FILES_LEAK_CHECK
+  // The leak check reads /proc when the program ends: it runs now instead.
+  __lsan_do_leak_check();
+#endif
   const rlimit none{0, 0};
   ::setrlimit(RLIMIT_NOFILE, &none);
 }
