@@ -1,18 +1,23 @@
 # Helpers for the real-window tests: a private X server and pixel checks.
 
 start_xvfb() {
-  local n
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
-  done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  local said n
+  # Xvfb takes a free display itself and names it once it accepts clients, so
+  # tests running side by side never pick the same one.
+  said=$(mktemp)
+  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$said" 2>/dev/null &
   XVFB_PID=$!
   trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
-  export DISPLAY=":$n"
-  for _ in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && return 0
+  for _ in $(seq 200); do
+    n=$(head -n 1 "$said")
+    if [ -n "$n" ]; then
+      rm -f "$said"
+      export DISPLAY=":$n"
+      return 0
+    fi
     sleep 0.05
   done
+  rm -f "$said"
   echo "Xvfb did not start" >&2
   return 1
 }
