@@ -135,9 +135,11 @@ void growWorm(int16_t player) {
 }
 
 void nextLevel() {
-  // Running out of levels ends the game rather than the program.
+  // Running out of levels ends the game rather than the program. The invisible
+  // food 10 goes too: no later worm of this tick may score 100 or more for it.
   if (levelFileMissing(game.level + 1)) {
     levelsRanOut = true;
+    game.food.column = game.food.row = foodNowhere;
     return;
   }
   ++game.level;

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "game_fixture.h"
 
 namespace {
@@ -217,6 +219,22 @@ TEST_F(Tick, RunningOutOfLevelsEndsTheGameAfterTheTick) {
   // Player 2 still took its turn.
   EXPECT_EQ(game.worms[2].column[1], 22);
   EXPECT_EQ(cellColour(21, 30), 12);
+}
+
+// Walls everywhere but the block of cells (40, 30) to (41, 31), the only place
+// for food, where worms 1 and 2 stand still (heading 0): food 10 comes back on
+// the block under worm 2, which would eat it next.
+TEST_F(Tick, OnceTheLevelsHaveRunOutTheInvisibleFoodIsEatenByNoOne) {
+  std::string grid = levelGrid(6);
+  for (const auto& [k, j] : {std::pair{39, 27}, {40, 27}, {39, 28}, {40, 28}}) setGridCell(grid, k, j, 0);
+  writeLevel(1, grid, {{40, 30, 0}, {41, 30, 0}});
+  startGame(2);
+  putFood(9, 40, 30);
+  bool over = false;
+  timedTick(&over);
+  EXPECT_TRUE(over);
+  EXPECT_EQ(game.worms[1].score, 90);
+  EXPECT_EQ(game.worms[2].score, 0);
 }
 
 TEST_F(Tick, ANextLevelFileThatCannotBeReadIsARuntimeError) {
