@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# Every way out of the real programs, each in a real window under its own Xvfb
+# and in a scratch folder: checks the exit status, stderr word for word (so a
+# crash or a sanitizer report fails the case too) and that no file is damaged.
+# Usage: ways_out_test.sh WAY ZIGWURM LEVELEDIT CLOSE_WINDOW DATA_DIR
+#   escape_on_title        Escape on the title: 0
+#   interrupt_on_title     SIGINT from the terminal on the title: "^C", 255
+#   break_in_game          Ctrl+Pause during a game: "^C", 255
+#   close_on_title         the window closed on the title: 0
+#   close_in_game          the window closed during a game, music playing: 0
+#   levels_run_out         food 9 eaten, no LEV2.DAT: final scores, title, 0
+#   bad_next_level         food 9 eaten, LEV2.DAT with a letter in a number
+#                          line, music playing: "Runtime error 106 ...", 106
+#   music_device           the dummy audio device chosen in the device menu:
+#                          its thread plays during a game and is gone after it
+#   editor_close_in_save   the editor's window closed during a save: 0, the
+#                          old LEV.DAT kept, no temporary file left
+#   editor_break_in_save   Ctrl+Pause during a save: "^C", 255, the same
+set -euo pipefail
+way=$1
+zigwurm=$(realpath "$2")
+leveledit=$(realpath "$3")
+close_window=$(realpath "$4")
+data=$(realpath "$5")
+here=$(dirname "$(realpath "$0")")
+. "$here/xvfb.sh"
+start_xvfb
+
+work=$(mktemp -d)
+pid=
+trap 'kill "$XVFB_PID" 2>/dev/null || true; [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+cd "$work"
+
+fail() {
+  echo "$way: $*" >&2
+  exit 1
+}
+
+# start PROGRAM NAME: runs it here with the dummy audio driver, which offers
+# one device, and focuses its window once it is up.
+start() {
+  SDL_AUDIODRIVER=dummy "$1" >/dev/null 2>stderr.txt &
+  pid=$!
+  window=$(wait_for_window "$2")
+  xdotool windowfocus --sync "$window"
+}
+
+# Keys go through XTEST to the focused window, as a person types them.
+key() {
+  xdotool key "$1"
+  sleep 0.3
+}
+
+# to_title DEVICE: answers the device menu (0 is silent output, 1 the dummy
+# device); the title comes next.
+to_title() {
+  sleep 0.3
+  key "$1"
+}
+
+# finish STATUS TEXT: the program ends with that status and wrote exactly TEXT
+# (printf format) on stderr.
+finish() {
+  wait_exit "$pid" "$1" || fail "see above; stderr: $(cat stderr.txt)"
+  pid=
+  printf "$2" >expected.txt
+  cmp -s expected.txt stderr.txt || fail "stderr was '$(cat stderr.txt)', expected '$(cat expected.txt)'"
+}
+
+close() { "$close_window" "$window"; }
+
+# eventually COMMAND...: true within five seconds, however busy the machine.
+eventually() {
+  for _ in $(seq 50); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# audio_threads N: the program has N SDL audio threads, one per open device.
+audio_threads() { [ "$(grep -l '^SDLAudio' /proc/"$pid"/task/*/comm 2>/dev/null | wc -l)" -eq "$1" ]; }
+
+shipped_data() { cp "$data"/LEV*.DAT "$data"/DIDAZOV.AVI "$data"/SANS.CHR .; }
+
+# A level where food 9 is eaten in the third tick of a four-player game, with no
+# steering: walls everywhere but the one 2 x 2 block of cells (40, 30) to
+# (41, 31), the only place for food, and the four worms standing still on its
+# four cells (heading 0 does not move). Each tick every worm eats the food under
+# it, which comes back at once on the same block. A digit drawn there may kill
+# the worm that has just eaten, but none dies more than twice.
+food_trap_level() {
+  head -c 4212 /dev/zero | tr '\0' '\6' >"$1"
+  # Grid (k, j) is cell (k + 1, j + 3), at offset 78 (j - 1) + k - 1.
+  for offset in 2066 2067 2144 2145; do
+    printf '\0' | dd of="$1" bs=1 seek=$offset conv=notrunc status=none
+  done
+  printf '%s\r\n' 40 30 0 41 30 0 40 31 0 41 31 0 >>"$1"
+}
+
+# The final scores of the food trap as a person sees them: 150, 80, 100, 120
+# (foods 1, 5 and 9; 2 and 6; 3 and 7; 4 and 8). A game that ended because the
+# worms died shows other scores. After a deliberate change of that screen, look
+# at the actual picture and copy it over levels_run_out_scores.png.
+expect_trap_scores() {
+  local expected actual
+  expected=$here/levels_run_out_scores.png
+  actual=${TMPDIR:-/tmp}/levels_run_out_scores-actual.png
+  shows() {
+    import -window "$window" "$actual"
+    [ "$(compare -metric AE "$1" "$actual" null: 2>&1)" = 0 ]
+  }
+  eventually shows "$expected" || fail "the final scores differ from $expected: see $actual"
+  rm -f "$actual"
+}
+
+case $way in
+  escape_on_title)
+    shipped_data
+    start "$zigwurm" zigwurm
+    to_title 0
+    key Escape
+    finish 0 ""
+    ;;
+  interrupt_on_title)
+    shipped_data
+    start "$zigwurm" zigwurm
+    to_title 0
+    kill -INT "$pid"
+    finish 255 "^C\n"
+    ;;
+  break_in_game)
+    shipped_data
+    start "$zigwurm" zigwurm
+    to_title 1
+    key 1
+    key ctrl+Pause
+    finish 255 "^C\n"
+    ;;
+  close_on_title)
+    shipped_data
+    start "$zigwurm" zigwurm
+    to_title 0
+    close
+    finish 0 ""
+    ;;
+  close_in_game)
+    shipped_data
+    start "$zigwurm" zigwurm
+    to_title 1
+    key 1
+    eventually audio_threads 1 || fail "no music playing"
+    close
+    finish 0 ""
+    ;;
+  levels_run_out)
+    cp "$data"/DIDAZOV.AVI "$data"/SANS.CHR .
+    food_trap_level LEV1.DAT
+    cp LEV1.DAT before.dat
+    start "$zigwurm" zigwurm
+    to_title 0
+    key 4
+    expect_trap_scores
+    key space
+    title_up() {
+      import -window "$window" title.png
+      expect_pixel title.png 320 150 "255,85,85" 2>/dev/null
+    }
+    eventually title_up || fail "no title after the scores"
+    key Escape
+    finish 0 ""
+    cmp -s LEV1.DAT before.dat || fail "LEV1.DAT changed"
+    ;;
+  bad_next_level)
+    cp "$data"/DIDAZOV.AVI "$data"/SANS.CHR .
+    food_trap_level LEV1.DAT
+    { head -c 4212 /dev/zero; printf '1x\r\n'; } >LEV2.DAT
+    start "$zigwurm" zigwurm
+    to_title 1
+    key 4
+    finish 106 "Runtime error 106 at 0001:0030.\n"
+    ;;
+  music_device)
+    shipped_data
+    start "$zigwurm" zigwurm
+    to_title 1
+    audio_threads 0 || fail "an audio thread before any game"
+    key 1
+    eventually audio_threads 1 || fail "no audio thread during the game"
+    key Escape
+    sleep 0.5
+    audio_threads 1 || fail "the music stopped before the final scores were dismissed"
+    key space
+    eventually audio_threads 0 || fail "the audio thread is still there on the title"
+    key Escape
+    finish 0 ""
+    ;;
+  editor_close_in_save | editor_break_in_save)
+    printf 'the previous level' >LEV.DAT
+    start "$leveledit" leveledit
+    # Colour 12, one cell painted, then Save: the press still held there is
+    # player 1's position, and the save waits for a direction.
+    for point in "15 15" "100 100" "420 15"; do
+      xdotool mousemove --window "$window" $point mousedown 1
+      sleep 0.15
+      xdotool mouseup 1
+      sleep 0.15
+    done
+    eventually [ -e LEV.DAT.tmp ] || fail "no save under way"
+    if [ "$way" = editor_close_in_save ]; then
+      close
+      finish 0 ""
+    else
+      key ctrl+Pause
+      finish 255 "^C\n"
+    fi
+    [ "$(cat LEV.DAT)" = "the previous level" ] || fail "LEV.DAT changed"
+    [ ! -e LEV.DAT.tmp ] || fail "the temporary file was left behind"
+    ;;
+  *)
+    fail "no such way out"
+    ;;
+esac
+echo "$way passed"
