@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -189,6 +190,20 @@ class RandomPlayers {
   platform::HeadlessHost& host_;
   double sense_;
 };
+
+// Whether any pixel of the rows has any of the bits set; eight pixels at a
+// time, as this runs over the whole screen after every tick.
+bool anyBits(int firstRow, int lastRow, uint8_t bits) {
+  const uint8_t* from = currentScreen().row(firstRow);  // the rows follow each other
+  const std::size_t bytes = std::size_t(lastRow - firstRow + 1) * platform::screenWidth;
+  uint64_t seen = 0;
+  for (std::size_t i = 0; i < bytes; i += sizeof seen) {
+    uint64_t eight;
+    std::memcpy(&eight, from + i, sizeof eight);
+    seen |= eight;
+  }
+  return (seen & (bits * 0x0101010101010101ull)) != 0;
+}
 
 // What the screen must show of a number at (x, y) inside its clearing box:
 // the first four characters exactly, the rest of the box blank.
@@ -407,12 +422,8 @@ class Soak : public ::testing::Test {
     }
     // The status bar's lower strip is never drawn on, and every pixel is one
     // of the 16 colours.
-    const uint8_t* pixels = currentScreen().row(0);  // the rows follow each other
-    uint8_t strip = 0, all = 0;
-    for (int i = 17 * platform::screenWidth; i < 32 * platform::screenWidth; ++i) strip |= pixels[i];
-    for (int i = 0; i < platform::screenWidth * platform::screenHeight; ++i) all |= pixels[i];
-    if (strip != 0) why << "drawing in the strip below the status bar; ";
-    if (all > 15) why << "a pixel holds a colour above 15; ";
+    if (anyBits(17, 31, 0xFF)) why << "drawing in the strip below the status bar; ";
+    if (anyBits(0, platform::screenHeight - 1, 0xF0)) why << "a pixel holds a colour above 15; ";
     return why.str();
   }
 
