@@ -49,13 +49,17 @@ void put(char byte, int line) {
   buffer[buffered++] = byte;
 }
 
+// Only a plain file is a level file: anything else is denied, as DOS denied
+// a directory. A FIFO's open would otherwise wait for a reader for ever.
+void denyUnlessPlainFile(const char* name, int line) {
+  struct stat st;
+  if (::stat(name, &st) == 0 && !S_ISREG(st.st_mode)) fail(accessDenied, line);
+}
+
 }  // namespace
 
 void createLevelFile() {
-  // Only a plain file is a level file: anything else is denied, as DOS denied
-  // a directory. A FIFO's open would otherwise wait for a reader for ever.
-  struct stat st;
-  if (::stat(editorLevelFileName, &st) == 0 && !S_ISREG(st.st_mode)) fail(accessDenied, __LINE__);
+  denyUnlessPlainFile(editorLevelFileName, __LINE__);
   // Opening the old file without emptying it gives the error that writing it
   // in place would have given, a read-only file included.
   const int old = ::open(editorLevelFileName, O_WRONLY | O_CLOEXEC);
@@ -64,6 +68,7 @@ void createLevelFile() {
   } else if (errno != ENOENT) {
     failWithErrno(__LINE__);
   }
+  denyUnlessPlainFile(editorTemporaryFileName, __LINE__);
   file = ::open(editorTemporaryFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (file < 0) failWithErrno(__LINE__);
   buffered = 0;

@@ -1,5 +1,6 @@
-// A LEV.DAT that the save may not replace: the save ends with the run-time
-// error the case calls for, leaves LEV.DAT as it was and never hangs.
+// A LEV.DAT that the save may not replace, or a temporary file beside it that
+// it cannot use: the save ends with the run-time error the case calls for,
+// leaves both as they were and never hangs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,6 +33,15 @@ TEST(BadEditorLevelFiles, AreNotReplacedAndNeverHang) {
       {"a FIFO", [] { badFiles::makeFifo("LEV.DAT"); }, 5},
       {"endless zeros", [] { badFiles::linkToEndlessZeros("LEV.DAT"); }, 5},
       {"no file handle free", [] { writeFile("LEV.DAT", "old level"); }, 4, badFiles::noHandleFree},
+      // A stale temporary file is replaced, but only a plain one.
+      {"a directory for the new file", [] {
+         writeFile("LEV.DAT", "old level");
+         badFiles::makeDirectory(editorTemporaryFileName);
+       }, 5},
+      {"a FIFO for the new file", [] {
+         writeFile("LEV.DAT", "old level");
+         badFiles::makeFifo(editorTemporaryFileName);
+       }, 5},
   };
   for (const BadLevelFile& c : cases) {
     SCOPED_TRACE(c.name);
@@ -39,6 +49,7 @@ TEST(BadEditorLevelFiles, AreNotReplacedAndNeverHang) {
     startHeadless();
     c.make();
     const auto before = std::filesystem::symlink_status("LEV.DAT").type();
+    const auto temporaryBefore = std::filesystem::symlink_status(editorTemporaryFileName).type();
     EXPECT_EXIT(
         {
           badFiles::armHangAlarm();
@@ -52,7 +63,7 @@ TEST(BadEditorLevelFiles, AreNotReplacedAndNeverHang) {
         },
         testing::ExitedWithCode(c.status), errorLine(c.status == 5 ? "005" : "004"));
     EXPECT_EQ(std::filesystem::symlink_status("LEV.DAT").type(), before);
-    EXPECT_FALSE(fileExists(editorTemporaryFileName));
+    EXPECT_EQ(std::filesystem::symlink_status(editorTemporaryFileName).type(), temporaryBefore);
   }
 }
 
