@@ -13,14 +13,6 @@ const std::array<Rgb6, 16> standardPalette = {{
     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
 }};
 
-void Rect::add(const Rect& other) {
-  if (other.empty()) return;
-  x1 = std::min(x1, other.x1);
-  y1 = std::min(y1, other.y1);
-  x2 = std::max(x2, other.x2);
-  y2 = std::max(y2, other.y2);
-}
-
 IndexedScreen::IndexedScreen() : palette_(standardPalette) {}
 
 uint8_t IndexedScreen::pixel(int x, int y) const {
@@ -29,7 +21,9 @@ uint8_t IndexedScreen::pixel(int x, int y) const {
 }
 
 void IndexedScreen::markDirty(int x1, int y1, int x2, int y2) {
-  dirty_.add(Rect{x1, y1, x2, y2});
+  for (int ty = y1 / tileSize; ty <= y2 / tileSize; ++ty)
+    for (int tx = x1 / tileSize; tx <= x2 / tileSize; ++tx) dirtyTiles_[ty * tileColumns + tx] = true;
+  anyDirty_ = true;
 }
 
 void IndexedScreen::setPixel(int x, int y, uint8_t colour) {
@@ -51,7 +45,6 @@ void IndexedScreen::fillRect(int x1, int y1, int x2, int y2, const FillPattern& 
   if (x1 > x2 || y1 > y2) return;
   // Only what really changes is marked, so redrawing a cell in the colour it
   // already has costs the present nothing.
-  Rect changed;
   for (int y = y1; y <= y2; ++y) {
     const uint8_t bits = pattern[y & 7];
     uint8_t* p = &pixels_[y * screenWidth];
@@ -64,7 +57,7 @@ void IndexedScreen::fillRect(int x1, int y1, int x2, int y2, const FillPattern& 
       if (first == end) continue;
       while (end[-1] == c) --end;
       std::memset(first, c, static_cast<size_t>(end - first));
-      changed.add(Rect{static_cast<int>(first - p), y, static_cast<int>(end - p) - 1, y});
+      markDirty(static_cast<int>(first - p), y, static_cast<int>(end - p) - 1, y);
       continue;
     }
     int first = screenWidth, last = -1;
@@ -76,9 +69,8 @@ void IndexedScreen::fillRect(int x1, int y1, int x2, int y2, const FillPattern& 
         last = x;
       }
     }
-    if (last >= 0) changed.add(Rect{first, y, last, y});
+    if (last >= 0) markDirty(first, y, last, y);
   }
-  dirty_.add(changed);
 }
 
 void IndexedScreen::line(int x1, int y1, int x2, int y2, uint8_t colour) {
@@ -120,9 +112,31 @@ void IndexedScreen::setPaletteEntry(int index, Rgb6 value) {
 }
 
 IndexedScreen::Changes IndexedScreen::takeChanges() {
-  Changes changes{dirty_, paletteChanged_};
-  dirty_ = Rect{};
+  Changes changes;
+  changes.palette = paletteChanged_;
   paletteChanged_ = false;
+  if (!anyDirty_) return changes;
+  anyDirty_ = false;
+  for (int ty = 0; ty < tileRows; ++ty) {
+    bool* row = &dirtyTiles_[ty * tileColumns];
+    for (int tx = 0; tx < tileColumns;) {
+      if (!row[tx]) {
+        ++tx;
+        continue;
+      }
+      const int runStart = tx;
+      while (tx < tileColumns && row[tx]) row[tx++] = false;
+      const Rect run{runStart * tileSize, ty * tileSize, tx * tileSize - 1, ty * tileSize + tileSize - 1};
+      // A run right under an area of the same width extends that area.
+      auto above = std::find_if(changes.areas.begin(), changes.areas.end(), [&run](const Rect& a) {
+        return a.x1 == run.x1 && a.x2 == run.x2 && a.y2 + 1 == run.y1;
+      });
+      if (above != changes.areas.end())
+        above->y2 = run.y2;
+      else
+        changes.areas.push_back(run);
+    }
+  }
   return changes;
 }
 

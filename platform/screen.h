@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "graphics.h"
 
@@ -24,7 +25,7 @@ extern const std::array<Rgb6, 16> standardPalette;
 struct Rect {
   int x1 = screenWidth, y1 = screenHeight, x2 = -1, y2 = -1;
   bool empty() const { return x1 > x2 || y1 > y2; }
-  void add(const Rect& other);
+  bool operator==(const Rect&) const = default;
 };
 
 class IndexedScreen {
@@ -46,22 +47,27 @@ class IndexedScreen {
   const std::array<Rgb6, 16>& palette() const { return palette_; }
   void setPaletteEntry(int index, Rgb6 value);
 
-  // What changed since the last call: the region of changed pixels, and whether
-  // the palette changed (which recolours the whole picture).
+  // What changed since the last call: the areas of changed pixels, as few
+  // rectangles of whole 8 x 8 tiles, and whether the palette changed (which
+  // recolours the whole picture). Worms far apart give small areas, not one
+  // rectangle spanning the screen.
   struct Changes {
-    Rect region;
+    std::vector<Rect> areas;
     bool palette = false;
-    bool any() const { return palette || !region.empty(); }
   };
   Changes takeChanges();
-  bool changed() const { return paletteChanged_ || !dirty_.empty(); }
+  bool changed() const { return paletteChanged_ || anyDirty_; }
+
+  static constexpr int tileSize = 8;
+  static constexpr int tileColumns = screenWidth / tileSize, tileRows = screenHeight / tileSize;
 
  private:
   void markDirty(int x1, int y1, int x2, int y2);
 
   std::array<uint8_t, screenWidth * screenHeight> pixels_{};
   std::array<Rgb6, 16> palette_;
-  Rect dirty_;
+  std::array<bool, tileColumns * tileRows> dirtyTiles_{};
+  bool anyDirty_ = false;
   bool paletteChanged_ = true;
 };
 

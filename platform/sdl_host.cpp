@@ -212,28 +212,31 @@ void SdlHost::present(IndexedScreen& screen, const CursorImage& cursor) {
   if (!window_) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
-  const IndexedScreen::Changes changes = screen.takeChanges();
-  Rect region = changes.region;
+  IndexedScreen::Changes changes = screen.takeChanges();
+  std::vector<Rect>& areas = changes.areas;
   const Rect cursorNow = cursorRect(cursor);
-  region.add(shownCursor_);
-  region.add(cursorNow);
-  if (fullRedraw_ || changes.palette) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    region = Rect{0, 0, screenWidth - 1, screenHeight - 1};
-  }
+  for (const Rect& r : {shownCursor_, cursorNow})
+    if (!r.empty()) areas.push_back(r);
   shownCursor_ = cursorNow;
-  if (region.empty()) return;
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  drawRegion(surface, screen, region, cursor);
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (fullRedraw_) {
-    SDL_UpdateWindowSurface(window_);
-  } else {
-    const SDL_Rect rect{offsetX_ + region.x1 * scale_, offsetY_ + region.y1 * scale_,
-                        (region.x2 - region.x1 + 1) * scale_, (region.y2 - region.y1 + 1) * scale_};
-    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  const bool whole = fullRedraw_ || changes.palette;
+  if (whole) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    areas.assign(1, Rect{0, 0, screenWidth - 1, screenHeight - 1});
   }
   fullRedraw_ = false;
+  if (areas.empty()) return;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  for (const Rect& area : areas) drawRegion(surface, screen, area, cursor);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  std::vector<SDL_Rect> rects;
+  for (const Rect& a : areas)
+    rects.push_back(SDL_Rect{offsetX_ + a.x1 * scale_, offsetY_ + a.y1 * scale_,
+                             (a.x2 - a.x1 + 1) * scale_, (a.y2 - a.y1 + 1) * scale_});
+  SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
 void SdlHost::sleepUntil(int64_t micros) {
