@@ -15,13 +15,6 @@
 #include <fstream>
 #include <string>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/lsan_interface.h>
-#define BAD_FILES_LEAK_CHECK 1
-#endif
-#endif
-
 namespace badFiles {
 
 // A case that has not ended by then hangs.
@@ -68,14 +61,14 @@ inline void becomeNobody() {
   }
 }
 
-// In the child: no file can be opened any more.
+// In the child: no file can be opened any more, until it exits (the sanitizers'
+// leak check reads /proc then; it runs after this exit step, registered first).
 inline void noHandleFree() {
-#ifdef BAD_FILES_LEAK_CHECK
-  // The leak check reads /proc when the program ends: it runs now instead.
-  __lsan_do_leak_check();
-#endif
-  const rlimit none{0, 0};
+  static rlimit before;
+  ::getrlimit(RLIMIT_NOFILE, &before);
+  const rlimit none{0, before.rlim_max};
   ::setrlimit(RLIMIT_NOFILE, &none);
+  std::atexit([] { ::setrlimit(RLIMIT_NOFILE, &before); });
 }
 
 }  // namespace badFiles
