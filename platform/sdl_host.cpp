@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -58,9 +59,20 @@ class SdlHost : public Host {
   Rect shownCursor_;  // where the cursor was last drawn, in screen pixels
 };
 
+// Without a display SDL falls back on a driver that shows nothing; a window
+// that no one can see or close is no window.
+bool showsWindows(const char* videoDriver) {
+  const std::string_view name = videoDriver ? videoDriver : "";
+  return name != "offscreen" && name != "dummy";
+}
+
 bool SdlHost::openWindow() {
   if (window_) return true;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!showsWindows(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
   SDL_Rect usable{0, 0, screenWidth, screenHeight};
   SDL_GetDisplayUsableBounds(0, &usable);
   // Leave room for the window's frame.
@@ -241,7 +253,7 @@ void SdlHost::present(IndexedScreen& screen, const CursorImage& cursor) {
 
 void SdlHost::sleepUntil(int64_t micros) {
   // Sleep most of the way, then spin the last fraction for accuracy.
-  constexpr int64_t spinMicros = 150;
+  constexpr int64_t spinMicros = 60;
   const int64_t rest = micros - nowMicros();
   if (rest > spinMicros) std::this_thread::sleep_for(std::chrono::microseconds(rest - spinMicros));
   while (nowMicros() < micros) std::this_thread::yield();
