@@ -3,11 +3,15 @@
 # and in a scratch folder: checks the exit status, stderr word for word (so a
 # crash or a sanitizer report fails the case too) and that no file is damaged.
 # Usage: ways_out_test.sh WAY ZIGWURM LEVELEDIT CLOSE_WINDOW DATA_DIR
+#   no_display             no window can be opened (either program): the BGI
+#                          error line, 1
 #   escape_on_title        Escape on the title: 0
 #   interrupt_on_title     SIGINT from the terminal on the title: "^C", 255
 #   break_in_game          Ctrl+Pause during a game: "^C", 255
 #   close_on_title         the window closed on the title: 0
 #   close_in_game          the window closed during a game, music playing: 0
+#   missing_first_level    a game started without LEV1.DAT: "Runtime error
+#                          002 ...", 2, before any music
 #   levels_run_out         food 9 eaten, no LEV2.DAT: final scores, title, 0
 #   bad_next_level         food 9 eaten, LEV2.DAT with a letter in a number
 #                          line, music playing: "Runtime error 106 ...", 106
@@ -115,6 +119,17 @@ expect_trap_scores() {
 }
 
 case $way in
+  no_display)
+    shipped_data
+    # Neither X nor Wayland: the runtime folder holds no Wayland socket.
+    for program in "$zigwurm" "$leveledit"; do
+      env -u WAYLAND_DISPLAY DISPLAY= XDG_RUNTIME_DIR="$work" "$program" >stdout.txt 2>stderr.txt &
+      pid=$!
+      finish 1 ""
+      [ "$(tail -n 1 stdout.txt)" = "BGI Error: Graphics not initialized (use InitGraph)" ] ||
+        fail "$program wrote '$(cat stdout.txt)'"
+    done
+    ;;
   escape_on_title)
     shipped_data
     start "$zigwurm" zigwurm
@@ -152,6 +167,14 @@ case $way in
     eventually audio_threads 1 || fail "no music playing"
     close
     finish 0 ""
+    ;;
+  missing_first_level)
+    shipped_data
+    rm LEV1.DAT
+    start "$zigwurm" zigwurm
+    to_title 1
+    key 1
+    finish 2 "Runtime error 002 at 0001:0010.\n"
     ;;
   levels_run_out)
     cp "$data"/DIDAZOV.AVI "$data"/SANS.CHR .

@@ -50,10 +50,16 @@ expect_pixel() {
 # wait_exit PID STATUS: the program ends within a few seconds with that status.
 wait_exit() {
   local status=0
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     kill -0 "$1" 2>/dev/null || break
     sleep 0.05
   done
+  if kill -0 "$1" 2>/dev/null; then
+    kill -9 "$1"
+    wait "$1" 2>/dev/null || true
+    echo "the program did not end within ten seconds" >&2
+    return 1
+  fi
   wait "$1" || status=$?
   if [ "$status" != "$2" ]; then
     echo "exit status $status, expected $2" >&2
