@@ -7,7 +7,7 @@
 #                          error line, 1
 #   escape_on_title        Escape on the title: 0
 #   interrupt_on_title     SIGINT from the terminal on the title: "^C", 255
-#   break_in_game          Ctrl+Pause during a game: "^C", 255
+#   break_in_game          Ctrl+Pause during a game, music playing: "^C", 255
 #   close_on_title         the window closed on the title: 0
 #   close_in_game          the window closed during a game, music playing: 0
 #   missing_first_level    a game started without LEV1.DAT: "Runtime error
@@ -149,6 +149,7 @@ case $way in
     start "$zigwurm" zigwurm
     to_title 1
     key 1
+    eventually audio_threads 1 || fail "no music playing"
     key ctrl+Pause
     finish 255 "^C\n"
     ;;
