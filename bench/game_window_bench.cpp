@@ -66,10 +66,7 @@ std::vector<double> timeQuietTicks(double seconds, int& eventTicks) {
   std::printf("openGraphics: the window up in %.1f ms\n", millisecondsSince(opening));
   useGraphicsConsole();
   game.playerCount = maxPlayers;
-  game.level = 1;
-  game.starts = readLevelFile(1, false);
-  setUpGame();
-  drawLevelScreen();
+  prepareGame();
   beginPlay();
 
   std::vector<double> quiet;

@@ -42,10 +42,7 @@ void fourFullLengthWorms(benchmark::State& state) {
   openGraphics(vgaDriver, vgaHighMode, "");
   game = GameState{};
   game.playerCount = maxPlayers;
-  game.level = 1;
-  game.starts = readLevelFile(1, false);
-  setUpGame();
-  drawLevelScreen();
+  prepareGame();
   beginPlay();
   for (int16_t p = 1; p <= maxPlayers; ++p)
     while (game.worms[p].length < 66) growWorm(p);

@@ -90,6 +90,13 @@ bool wormStep(int16_t player) {
 
 }  // namespace
 
+void prepareGame() {
+  game.level = 1;
+  game.starts = readLevelFile(1, false);
+  setUpGame();
+  drawLevelScreen();
+}
+
 void beginPlay() {
   levelsRanOut = false;
   game.food.number = 0;

@@ -21,6 +21,9 @@ void putAtStart(int16_t player);
 // can be in, and the food tests ignore it.
 inline constexpr int16_t foodNowhere = std::numeric_limits<int16_t>::min();
 
+// A game up to its music: level 1, its start records, the worms set up, the
+// level screen drawn.
+void prepareGame();
 // The start of playGame: no food eaten yet in this level, food 1 placed.
 void beginPlay();
 // One tick: every worm in play, the wait when nothing happened, one key, the

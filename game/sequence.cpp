@@ -4,6 +4,7 @@
 #include "console.h"
 #include "game.h"
 #include "music.h"
+#include "play.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ void reportMusicProblem() {
 }
 
 void playOneGame() {
-  game.level = 1;
-  game.starts = readLevelFile(1, false);
-  setUpGame();
-  drawLevelScreen();
+  prepareGame();
   int16_t status = 0;
   musicStart(status, musicDevice, mixRate, slideOption, endMode, moduleName);
   if (status != 0) {

@@ -46,10 +46,7 @@ class GameTest : public ::testing::Test {
   // level screen drawn, food 1 placed.
   static void startGame(int16_t players) {
     game.playerCount = players;
-    game.level = 1;
-    game.starts = readLevelFile(1, false);
-    setUpGame();
-    drawLevelScreen();
+    prepareGame();
     beginPlay();
   }
 

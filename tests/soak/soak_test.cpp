@@ -325,10 +325,7 @@ class Soak : public ::testing::Test {
   // As runGames starts a game of four.
   void startGame() {
     game.playerCount = players;
-    game.level = 1;
-    game.starts = readLevelFile(1, false);
-    setUpGame();
-    drawLevelScreen();
+    prepareGame();
     beginPlay();
     ++figures.games;
     noteLevel();
