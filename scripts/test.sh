@@ -27,3 +27,6 @@ cmake --build "$asan" -j2
 cd "$asan"
 LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j2
+
+# A short fuzz run of the level-file reader (clang's libFuzzer, build-fuzz).
+"$root/fuzz/run.sh" 30
