@@ -17,6 +17,9 @@ cmake -S "$root" -B "$build" -G Ninja -DZIGWURM_WERROR=ON
 cmake --build "$build" -j2
 (cd "$build" && ctest --output-on-failure)
 
+# A short fuzz run of the level-file reader (clang's libFuzzer, build-fuzz).
+"$root/fuzz/run.sh" 30
+
 # The sanitizer build: clang, since GCC's UBSan misreports calls through
 # member-function pointers; no benchmarks, and warnings are the build above's
 # business. Any finding fails its test. tests/sanitizers/lsan.supp names the
@@ -27,6 +30,3 @@ cmake --build "$asan" -j2
 cd "$asan"
 LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j2
-
-# A short fuzz run of the level-file reader (clang's libFuzzer, build-fuzz).
-"$root/fuzz/run.sh" 30
