@@ -2,19 +2,20 @@
 
 start_xvfb() {
   local said n
-  # Xvfb takes a free display itself and names it once it accepts clients, so
-  # tests running side by side never pick the same one.
+  # Xvfb takes a free display itself and names it, so tests running side by
+  # side never pick the same one; it must then answer a client too.
   said=$(mktemp)
   Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$said" 2>/dev/null &
   XVFB_PID=$!
   trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
   for _ in $(seq 200); do
     n=$(head -n 1 "$said")
-    if [ -n "$n" ]; then
+    if [ -n "$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
       rm -f "$said"
       export DISPLAY=":$n"
       return 0
     fi
+    kill -0 "$XVFB_PID" 2>/dev/null || break
     sleep 0.05
   done
   rm -f "$said"
