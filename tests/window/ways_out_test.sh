@@ -45,7 +45,7 @@ fail() {
 start() {
   SDL_AUDIODRIVER=dummy "$1" >/dev/null 2>stderr.txt &
   pid=$!
-  window=$(wait_for_window "$2")
+  window=$(wait_for_window "$2") || fail "stderr: $(cat stderr.txt)"
   xdotool windowfocus --sync "$window"
 }
 

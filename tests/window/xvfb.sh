@@ -23,10 +23,11 @@ start_xvfb() {
   return 1
 }
 
-# Prints the id of the window with that name, once it is mapped.
+# Prints the id of the window with that name, once it is mapped. A sanitizer
+# build on a busy machine may take several seconds.
 wait_for_window() {
   local id
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ]; then
       echo "$id"
