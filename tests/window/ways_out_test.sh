@@ -222,15 +222,11 @@ case $way in
   editor_close_in_save | editor_break_in_save)
     printf 'the previous level' >LEV.DAT
     start "$leveledit" leveledit
-    # Colour 12, one cell painted, then Save: the press still held there is
-    # player 1's position, and the save waits for a direction.
-    for point in "15 15" "100 100" "420 15"; do
-      xdotool mousemove --window "$window" $point mousedown 1
-      sleep 0.15
-      xdotool mouseup 1
-      sleep 0.15
-    done
+    # Save, held until the save is under way: the press is player 1's
+    # position, and the save then waits for a direction.
+    xdotool mousemove --window "$window" 420 15 mousedown 1
     eventually [ -e LEV.DAT.tmp ] || fail "no save under way"
+    xdotool mouseup 1
     if [ "$way" = editor_close_in_save ]; then
       close
       finish 0 ""
