@@ -65,7 +65,7 @@ class TitleScreen : public ProgramTest {
 TEST_F(TitleScreen, BigDigitFillsItsCellAndNothingElseIsLightRed) {
   showTitleWith({{false, '1'}});
   EXPECT_EQ(currentScreen().palette()[0], platform::standardPalette[1]);  // blue background
-  const uint8_t* glyph = platform::glyphs8x8['2'];
+  const uint8_t* glyph = platform::glyphs8x8[uint8_t{'2'}];
   int wrong = 0;
   for (int y = 20; y < 180; ++y)
     for (int x = 240; x < 400; ++x) {

@@ -201,17 +201,17 @@ TEST(BitmapGlyphs, PrintableAsciiHasInkAndSpaceNone) {
     EXPECT_FALSE(inkOf(glyphs8x8[code]).blank()) << code;
     EXPECT_FALSE(inkOf(glyphs8x16[code]).blank()) << code;
   }
-  EXPECT_TRUE(inkOf(glyphs8x8[' ']).blank());
-  EXPECT_TRUE(inkOf(glyphs8x16[' ']).blank());
+  EXPECT_TRUE(inkOf(glyphs8x8[uint8_t{' '}]).blank());
+  EXPECT_TRUE(inkOf(glyphs8x16[uint8_t{' '}]).blank());
 }
 
 // Each rests on its font's baseline; the tall font leaves room above capitals.
 TEST(BitmapGlyphs, TwoAndCapitalASitOnTheBaselineOfTheirCells) {
-  const Ink two = inkOf(glyphs8x8['2']);
+  const Ink two = inkOf(glyphs8x8[uint8_t{'2'}]);
   ASSERT_FALSE(two.blank());
   EXPECT_EQ(two.bottom, 6);
 
-  const Ink capitalA = inkOf(glyphs8x16['A']);
+  const Ink capitalA = inkOf(glyphs8x16[uint8_t{'A'}]);
   ASSERT_FALSE(capitalA.blank());
   EXPECT_EQ(capitalA.bottom, 11);
   EXPECT_GT(capitalA.top, 0);
