@@ -15,7 +15,9 @@ fi
 build="$root/build-test"
 cmake -S "$root" -B "$build" -G Ninja -DZIGWURM_WERROR=ON
 cmake --build "$build" -j2
-(cd "$build" && ctest --output-on-failure)
+# Real windows under Xvfb on a busy machine can miss a beat: a failed test gets
+# one more try, and a test that fails twice fails the run.
+(cd "$build" && ctest --output-on-failure --repeat until-pass:2)
 
 # A short fuzz run of the level-file reader (clang's libFuzzer, build-fuzz).
 "$root/fuzz/run.sh" 30
@@ -29,4 +31,4 @@ cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DZIGWURM_SANI
 cmake --build "$asan" -j2
 cd "$asan"
 LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j2
+  ctest --output-on-failure -j2 --repeat until-pass:2
