@@ -25,7 +25,11 @@ void HeadlessHost::physicalKey(int64_t micros, int usbUsage, KeyModifiers modifi
 }
 
 void HeadlessHost::mouse(int64_t micros, int16_t x, int16_t y, uint8_t buttons) {
-  at(micros, [=](Input& in) { in.mouse = MouseState{x, y, buttons}; });
+  at(micros, [=](Input& in) {
+    in.mouse.x = x;
+    in.mouse.y = y;
+    in.mouse.setButtons(buttons);
+  });
 }
 
 void HeadlessHost::closeWindowAt(int64_t micros) {

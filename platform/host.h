@@ -13,6 +13,24 @@ namespace platform {
 struct MouseState {
   int16_t x = 0, y = 0;  // pixels of the 640 x 480 screen
   uint8_t buttons = 0;   // bit 0 left, bit 1 right
+  uint8_t pressed = 0;   // buttons pressed since the driver last reported them
+  uint8_t pressedBefore = 0;  // of those, the ones its last report caught
+
+  void setButtons(uint8_t now) {
+    pressed |= now & ~buttons;
+    buttons = now;
+  }
+
+  // The buttons as the driver's status call reports them. A press released
+  // before the program looked (a fast click, a tap) is still reported down by
+  // this call and the next, since a program tests one button per call and may
+  // have looked at the other one first.
+  uint8_t report() {
+    const uint8_t shown = buttons | pressed | pressedBefore;
+    pressedBefore = pressed;
+    pressed = 0;
+    return shown;
+  }
 };
 
 // The mouse driver's graphics cursor: drawn over the picture by the host, never

@@ -62,10 +62,11 @@ void mouseDriverInterrupt(MouseRegisters& r) {
       updateVisibility();
       break;
     case 3: {
-      serviceHost(rt.input.mouse.buttons == 0);
-      r.bx = rt.input.mouse.buttons;
-      r.cx = static_cast<uint16_t>(rt.input.mouse.x);
-      r.dx = static_cast<uint16_t>(rt.input.mouse.y);
+      MouseState& mouse = rt.input.mouse;
+      serviceHost((mouse.buttons | mouse.pressed | mouse.pressedBefore) == 0);
+      r.bx = mouse.report();
+      r.cx = static_cast<uint16_t>(mouse.x);
+      r.dx = static_cast<uint16_t>(mouse.y);
       break;
     }
     case 9: {

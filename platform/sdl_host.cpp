@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "keymap.h"
+#include "picture_layout.h"
 #include "program.h"
 #include "runtime.h"
 #include "x11_wakeups.h"
@@ -45,17 +46,23 @@ class SdlHost : public Host {
   using Clock = std::chrono::steady_clock;
 
   void handle(const SDL_Event& event, Input& input);
-  void placePicture();
+  void placePicture(int windowWidth, int windowHeight);
+  void movePointer(int windowX, int windowY, Input& input);
   Rect cursorRect(const CursorImage& cursor) const;
+  template <typename ColourAt>
+  void drawArea(SDL_Surface* surface, const Rect& area, const uint32_t* colours, ColourAt colourAt);
   void drawRegion(SDL_Surface* surface, const IndexedScreen& screen, const Rect& region,
                   const CursorImage& cursor);
+  SDL_Rect windowRect(const Rect& area) const;
 
   std::string title_;
   Clock::time_point start_ = Clock::now();
   SDL_Window* window_ = nullptr;
-  int scale_ = 1, offsetX_ = 0, offsetY_ = 0;
+  int windowWidth_ = 0, windowHeight_ = 0;  // the size the layout was made for
+  PictureLayout layout_;
+  std::vector<int> shownX_, shownY_;  // the screen pixel each picture column and row shows
   bool needsPresent_ = false, fullRedraw_ = true;
-  MouseState mouse_;
+  ScreenPoint pointer_{0, 0};
   Rect shownCursor_;  // where the cursor was last drawn, in screen pixels
 };
 
@@ -83,8 +90,12 @@ bool SdlHost::openWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  // A hint to window managers only: without one the window takes any size.
+  SDL_SetWindowMinimumSize(window_, screenWidth, screenHeight);
   SDL_ShowCursor(SDL_DISABLE);
-  placePicture();
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  placePicture(w, h);
   return true;
 }
 
@@ -95,13 +106,22 @@ void SdlHost::closeWindow() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void SdlHost::placePicture() {
-  int w = 0, h = 0;
-  SDL_GetWindowSize(window_, &w, &h);
-  scale_ = std::max(1, std::min(w / screenWidth, h / screenHeight));
-  offsetX_ = std::max(0, (w - screenWidth * scale_) / 2);
-  offsetY_ = std::max(0, (h - screenHeight * scale_) / 2);
+void SdlHost::placePicture(int windowWidth, int windowHeight) {
+  windowWidth_ = windowWidth;
+  windowHeight_ = windowHeight;
+  layout_ = fitPicture(windowWidth, windowHeight);
+  shownX_.resize(layout_.width);
+  for (int d = 0; d < layout_.width; ++d) shownX_[d] = d * screenWidth / layout_.width;
+  shownY_.resize(layout_.height);
+  for (int d = 0; d < layout_.height; ++d) shownY_[d] = d * screenHeight / layout_.height;
   fullRedraw_ = needsPresent_ = true;
+}
+
+void SdlHost::movePointer(int windowX, int windowY, Input& input) {
+  pointer_ = screenPointAt(layout_, windowX, windowY);
+  if (input.mouse.x != pointer_.x || input.mouse.y != pointer_.y) needsPresent_ = true;
+  input.mouse.x = pointer_.x;
+  input.mouse.y = pointer_.y;
 }
 
 void SdlHost::pollInput(Input& input, int64_t restUntil) {
@@ -123,7 +143,8 @@ void SdlHost::handle(const SDL_Event& event, Input& input) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) input.quit = true;
-      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) placePicture();
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        placePicture(event.window.data1, event.window.data2);
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED) fullRedraw_ = needsPresent_ = true;
       break;
     case SDL_KEYDOWN: {
@@ -146,16 +167,18 @@ void SdlHost::handle(const SDL_Event& event, Input& input) {
       break;
     }
     case SDL_MOUSEMOTION:
+      movePointer(event.motion.x, event.motion.y, input);
+      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      int x = 0, y = 0;
-      const uint32_t buttons = SDL_GetMouseState(&x, &y);
-      mouse_.x = static_cast<int16_t>(std::clamp((x - offsetX_) / scale_, 0, screenWidth - 1));
-      mouse_.y = static_cast<int16_t>(std::clamp((y - offsetY_) / scale_, 0, screenHeight - 1));
-      mouse_.buttons = static_cast<uint8_t>(((buttons & SDL_BUTTON_LMASK) ? 1 : 0) |
-                                            ((buttons & SDL_BUTTON_RMASK) ? 2 : 0));
-      if (input.mouse.x != mouse_.x || input.mouse.y != mouse_.y) needsPresent_ = true;
-      input.mouse = mouse_;
+      // Each event's own transition, not the state after the queue is drained,
+      // so a press released in the same poll is still seen.
+      movePointer(event.button.x, event.button.y, input);
+      const uint8_t bit = event.button.button == SDL_BUTTON_LEFT    ? 1
+                          : event.button.button == SDL_BUTTON_RIGHT ? 2
+                                                                    : 0;
+      const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+      input.mouse.setButtons(static_cast<uint8_t>(down ? input.mouse.buttons | bit : input.mouse.buttons & ~bit));
       break;
     }
     default:
@@ -165,9 +188,31 @@ void SdlHost::handle(const SDL_Event& event, Input& input) {
 
 Rect SdlHost::cursorRect(const CursorImage& cursor) const {
   if (!cursor.visible) return Rect{};
-  const int x = mouse_.x - cursor.hotX, y = mouse_.y - cursor.hotY;
+  const int x = pointer_.x - cursor.hotX, y = pointer_.y - cursor.hotY;
   return Rect{std::max(x, 0), std::max(y, 0), std::min(x + 15, screenWidth - 1),
               std::min(y + 15, screenHeight - 1)};
+}
+
+// Draws the window pixels that show the screen pixels of `area`; each window
+// pixel shows the colour number colourAt(x, y) of its screen pixel.
+template <typename ColourAt>
+void SdlHost::drawArea(SDL_Surface* surface, const Rect& area, const uint32_t* colours, ColourAt colourAt) {
+  const Span xs = windowSpan(area.x1, area.x2, layout_.width, screenWidth);
+  const Span ys = windowSpan(area.y1, area.y2, layout_.height, screenHeight);
+  const bool fourBytes = surface->format->BytesPerPixel == 4;
+  for (int dy = ys.first; dy <= ys.last; ++dy) {
+    const int y = shownY_[dy], wy = layout_.y + dy;
+    auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + wy * surface->pitch);
+    for (int dx = xs.first; dx <= xs.last; ++dx) {
+      const uint32_t colour = colours[colourAt(shownX_[dx], y)];
+      if (fourBytes) {
+        out[layout_.x + dx] = colour;
+      } else {
+        SDL_Rect pixel{layout_.x + dx, wy, 1, 1};
+        SDL_FillRect(surface, &pixel, colour);
+      }
+    }
+  }
 }
 
 void SdlHost::drawRegion(SDL_Surface* surface, const IndexedScreen& screen, const Rect& region,
@@ -178,52 +223,36 @@ void SdlHost::drawRegion(SDL_Surface* surface, const IndexedScreen& screen, cons
     const auto eight = [](uint8_t six) { return static_cast<uint8_t>((six << 2) | (six >> 4)); };
     colours[i] = SDL_MapRGB(surface->format, eight(c.red), eight(c.green), eight(c.blue));
   }
-  const auto put = [&](int x, int y, uint8_t colour) {
-    const int sx = offsetX_ + x * scale_, sy = offsetY_ + y * scale_;
-    if (surface->format->BytesPerPixel != 4) {
-      SDL_Rect block{sx, sy, scale_, scale_};
-      SDL_FillRect(surface, &block, colours[colour]);
-      return;
-    }
-    for (int dy = 0; dy < scale_; ++dy) {
-      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                              (sy + dy) * surface->pitch) + sx;
-      std::fill(out, out + scale_, colours[colour]);
-    }
-  };
-  if (surface->format->BytesPerPixel == 4 && scale_ == 1) {
-    for (int y = region.y1; y <= region.y2; ++y) {
-      const uint8_t* in = screen.row(y);
-      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                              (offsetY_ + y) * surface->pitch) + offsetX_;
-      for (int x = region.x1; x <= region.x2; ++x) out[x] = colours[in[x]];
-    }
-  } else {
-    for (int y = region.y1; y <= region.y2; ++y)
-      for (int x = region.x1; x <= region.x2; ++x) put(x, y, screen.row(y)[x]);
-  }
-  if (!cursor.visible) return;
+  drawArea(surface, region, colours, [&](int x, int y) { return screen.row(y)[x]; });
+  const Rect box = cursorRect(cursor);
+  const Rect overlap{std::max(box.x1, region.x1), std::max(box.y1, region.y1), std::min(box.x2, region.x2),
+                     std::min(box.y2, region.y2)};
+  if (overlap.empty()) return;
   // The driver's cursor over the picture: screen AND screen mask, XOR cursor
   // mask, on colour numbers.
-  const int left = mouse_.x - cursor.hotX, top = mouse_.y - cursor.hotY;
-  for (int cy = 0; cy < 16; ++cy) {
-    for (int cx = 0; cx < 16; ++cx) {
-      const int x = left + cx, y = top + cy;
-      if (x < region.x1 || x > region.x2 || y < region.y1 || y > region.y2) continue;
-      const uint16_t bit = 0x8000 >> cx;
-      uint8_t c = screen.row(y)[x];
-      if (!(cursor.screenMask[cy] & bit)) c = 0;
-      if (cursor.cursorMask[cy] & bit) c ^= 15;
-      put(x, y, c);
-    }
-  }
+  const int left = pointer_.x - cursor.hotX, top = pointer_.y - cursor.hotY;
+  drawArea(surface, overlap, colours, [&](int x, int y) {
+    const uint16_t bit = 0x8000 >> (x - left);
+    uint8_t c = screen.row(y)[x];
+    if (!(cursor.screenMask[y - top] & bit)) c = 0;
+    if (cursor.cursorMask[y - top] & bit) c ^= 15;
+    return c;
+  });
+}
+
+SDL_Rect SdlHost::windowRect(const Rect& area) const {
+  const Span xs = windowSpan(area.x1, area.x2, layout_.width, screenWidth);
+  const Span ys = windowSpan(area.y1, area.y2, layout_.height, screenHeight);
+  return SDL_Rect{layout_.x + xs.first, layout_.y + ys.first, xs.last - xs.first + 1, ys.last - ys.first + 1};
 }
 
 void SdlHost::present(IndexedScreen& screen, const CursorImage& cursor) {
   needsPresent_ = false;
   if (!window_) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (!surface) return;
+  if (!surface || surface->w < 1 || surface->h < 1) return;
+  // Draw for the surface at hand: its size is the truth, whatever events said.
+  if (surface->w != windowWidth_ || surface->h != windowHeight_) placePicture(surface->w, surface->h);
   IndexedScreen::Changes changes = screen.takeChanges();
   std::vector<Rect>& areas = changes.areas;
   const Rect cursorNow = cursorRect(cursor);
@@ -245,10 +274,11 @@ void SdlHost::present(IndexedScreen& screen, const CursorImage& cursor) {
     return;
   }
   std::vector<SDL_Rect> rects;
-  for (const Rect& a : areas)
-    rects.push_back(SDL_Rect{offsetX_ + a.x1 * scale_, offsetY_ + a.y1 * scale_,
-                             (a.x2 - a.x1 + 1) * scale_, (a.y2 - a.y1 + 1) * scale_});
-  SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  for (const Rect& a : areas) {
+    const SDL_Rect r = windowRect(a);
+    if (r.w > 0 && r.h > 0) rects.push_back(r);
+  }
+  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
 void SdlHost::sleepUntil(int64_t micros) {

@@ -184,6 +184,18 @@ TEST_F(Editor, HoldingTheButtonPaintsATrailAndColourZeroErases) {
   EXPECT_EQ(countColour(620, 0, 639, 20, 0), 20 * 21);
 }
 
+// Each press is released in the same poll that brings it.
+TEST_F(Editor, QuickClicksPickAndPaint) {
+  auto& host = startEditor();
+  click(host, 100'000, 15, 15, 0);  // pick 12
+  click(host, 300'000, 100, 100, 0);
+  click(host, 500'000, 200, 200, 0);
+  runPassesUntil(host, 700'000);
+  EXPECT_EQ(currentColour, lightRed);
+  EXPECT_EQ(countColour(96, 96, 103, 103, lightRed), 64);
+  EXPECT_EQ(countColour(200, 200, 207, 207, lightRed), 64);
+}
+
 // Runs after mouseShutDown. A reset is the one call whose answer sets AX to 0xFFFF.
 void reportEnd() {
   std::fprintf(stderr, "graphics %s, last driver call %s\n",

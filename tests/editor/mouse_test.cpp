@@ -44,6 +44,28 @@ TEST(MouseServices, EveryReadingIsAFreshDriverCall) {
   EXPECT_EQ(mouseRegisters.bx, leftButton);
 }
 
+// A fast click or a touchpad tap: press and release arrive in one poll. The
+// press is seen by the reading that takes it and the next, which may be the
+// one that looks at that button.
+TEST(MouseServices, APressReleasedBeforeTheNextReadingIsSeenByTwoReadings) {
+  for (const uint8_t button : {leftButton, rightButton}) {
+    SCOPED_TRACE(testing::Message() << "button " << int{button});
+    auto& host = startHeadless();
+    host.mouse(0, 100, 200, button);
+    host.mouse(0, 100, 200, 0);
+    EXPECT_FALSE(mouseButtonUp(button));
+    EXPECT_FALSE(mouseButtonUp(button));
+    EXPECT_TRUE(mouseButtonUp(button));
+  }
+  // A held button is simply down, with no extra press left over.
+  auto& host = startHeadless();
+  host.mouse(0, 100, 200, leftButton);
+  EXPECT_FALSE(mouseButtonUp(leftButton));
+  EXPECT_FALSE(mouseButtonUp(leftButton));
+  host.mouse(host.nowMicros(), 100, 200, 0);
+  EXPECT_TRUE(mouseButtonUp(leftButton));
+}
+
 TEST(MouseServices, StartUpResetsAndSetsTheArrowWithItsTipAsHotSpot) {
   startHeadless();
   mouseStartUp();

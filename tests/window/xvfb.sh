@@ -5,7 +5,9 @@ start_xvfb() {
   # Xvfb takes a free display itself and names it, so tests running side by
   # side never pick the same one; it must then answer a client too.
   said=$(mktemp)
-  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$said" 2>/dev/null &
+  # -noreset: a server that resets as its last client leaves (xdpyinfo below)
+  # refuses the clients that connect meanwhile.
+  Xvfb -displayfd 1 -noreset -screen 0 1024x768x24 -nolisten tcp >"$said" 2>/dev/null &
   XVFB_PID=$!
   trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
   for _ in $(seq 200); do
@@ -67,4 +69,42 @@ wait_exit() {
     echo "exit status $status, expected $2" >&2
     return 1
   fi
+}
+
+# wait_for_pixels WINDOW FILE "X Y R,G,B"...: screenshots of the window into
+# FILE until every pixel given has its colour; gives up after about 30 s.
+wait_for_pixels() {
+  local window=$1 file=$2 check x y want got ok
+  shift 2
+  for _ in $(seq 150); do
+    import -window "$window" "$file" 2>/dev/null || { sleep 0.2; continue; }
+    ok=1
+    for check in "$@"; do
+      read -r x y want <<<"$check"
+      got=$(convert "$file" -format '%[fx:int(255*p{'"$x,$y"'}.r)],%[fx:int(255*p{'"$x,$y"'}.g)],%[fx:int(255*p{'"$x,$y"'}.b)]' info:)
+      if [ "$got" != "$want" ]; then
+        ok=0
+        break
+      fi
+    done
+    [ "$ok" = 1 ] && return 0
+    sleep 0.2
+  done
+  echo "pixel ($x, $y) of $file is $got, expected $want" >&2
+  return 1
+}
+
+# wait_for_picture WINDOW FILE REFERENCE: screenshots of the window into FILE
+# until it equals the reference image; gives up after about 30 s.
+wait_for_picture() {
+  local differ
+  for _ in $(seq 150); do
+    if import -window "$1" "$2" 2>/dev/null; then
+      differ=$(compare -metric AE "$2" "$3" null: 2>&1 || true)
+      [ "$differ" = 0 ] && return 0
+    fi
+    sleep 0.2
+  done
+  echo "$2 differs from $3 in $differ pixels" >&2
+  return 1
 }
