@@ -1,7 +1,9 @@
 // A LEV.DAT that the save may not replace, or a temporary file beside it that
 // it cannot use: the save ends with the run-time error the case calls for,
-// leaves both as they were and never hangs.
+// leaves the folder as it was, bytes included, and never hangs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,56 +17,87 @@
 
 namespace {
 
-std::string errorLine(const char* code) {
-  return std::string("^Runtime error ") + code + " at 0002:[0-9A-F]{4}\\.\n$";
-}
-
-struct BadLevelFile {
+struct Case {
   const char* name;
-  void (*make)();  // makes LEV.DAT in the current folder
-  int status;
+  void (*make)();  // in the current folder
+  int status;      // 0: saved
   void (*inChild)() = nullptr;
 };
 
+const std::string newLevel = "\x0c" "10\r\n";
+
+std::string expectedEnd(int status) {
+  if (status == 0) return "^saved\n$";
+  char line[64];
+  std::snprintf(line, sizeof line, "^Runtime error %03d at 0002:[0-9A-F]{4}\\.\n$", status);
+  return line;
+}
+
+void run(const Case& c) {
+  SCOPED_TRACE(c.name);
+  ScratchDirectory dir;
+  startHeadless();
+  c.make();
+  auto before = folderContents();
+  EXPECT_EXIT(
+      {
+        badFiles::armHangAlarm();
+        if (c.inChild) c.inChild();
+        createLevelFile();
+        writeLevelByte(12);
+        writeNumberLine(10);
+        closeLevelFile();
+        std::fputs("saved\n", stderr);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(c.status), expectedEnd(c.status));
+  auto after = folderContents();
+  if (c.status == 0) {
+    EXPECT_EQ(std::filesystem::symlink_status("LEV.DAT").type(), std::filesystem::file_type::regular);
+    EXPECT_EQ(fileBytes("LEV.DAT"), newLevel);
+    before.erase("LEV.DAT");
+    after.erase("LEV.DAT");
+  }
+  EXPECT_EQ(after, before);
+}
+
+void makeOldLevel() { writeFile("LEV.DAT", "old level"); }
+
+// Links point into a folder of their own beside LEV.DAT, where the comparison
+// of the folder's contents sees their targets too.
+void linkToAFile(const std::string& name) {
+  std::filesystem::create_directory("elsewhere");
+  writeFile("elsewhere/file", "someone's file");
+  std::filesystem::create_symlink("elsewhere/file", name);
+}
+
+// For a save as user nobody (badFiles::becomeNobody): the folder lets anyone
+// make files, so that only what the case puts in it stands in the way.
+void letAnyoneMakeFiles() { ::chmod(".", 0777); }
+
 TEST(BadEditorLevelFiles, AreNotReplacedAndNeverHang) {
-  const BadLevelFile cases[] = {
+  const Case cases[] = {
       {"no permission", [] { badFiles::makeForbidden("LEV.DAT"); }, 5, badFiles::becomeNobody},
       {"a directory", [] { badFiles::makeDirectory("LEV.DAT"); }, 5},
       {"a FIFO", [] { badFiles::makeFifo("LEV.DAT"); }, 5},
       {"endless zeros", [] { badFiles::linkToEndlessZeros("LEV.DAT"); }, 5},
-      {"no file handle free", [] { writeFile("LEV.DAT", "old level"); }, 4, badFiles::noHandleFree},
+      {"a link to a read-only file", [] {
+         letAnyoneMakeFiles();
+         linkToAFile("LEV.DAT");
+         ::chmod("elsewhere/file", 0444);
+       }, 5, badFiles::becomeNobody},
+      {"no file handle free", makeOldLevel, 4, badFiles::noHandleFree},
       // A stale temporary file is replaced, but only a plain one.
       {"a directory for the new file", [] {
-         writeFile("LEV.DAT", "old level");
+         makeOldLevel();
          badFiles::makeDirectory(editorTemporaryFileName);
        }, 5},
       {"a FIFO for the new file", [] {
-         writeFile("LEV.DAT", "old level");
+         makeOldLevel();
          badFiles::makeFifo(editorTemporaryFileName);
        }, 5},
   };
-  for (const BadLevelFile& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDirectory dir;
-    startHeadless();
-    c.make();
-    const auto before = std::filesystem::symlink_status("LEV.DAT").type();
-    const auto temporaryBefore = std::filesystem::symlink_status(editorTemporaryFileName).type();
-    EXPECT_EXIT(
-        {
-          badFiles::armHangAlarm();
-          if (c.inChild) c.inChild();
-          createLevelFile();
-          writeLevelByte(12);
-          writeNumberLine(10);
-          closeLevelFile();
-          std::fputs("saved\n", stderr);
-          std::exit(0);
-        },
-        testing::ExitedWithCode(c.status), errorLine(c.status == 5 ? "005" : "004"));
-    EXPECT_EQ(std::filesystem::symlink_status("LEV.DAT").type(), before);
-    EXPECT_EQ(std::filesystem::symlink_status(editorTemporaryFileName).type(), temporaryBefore);
-  }
+  for (const Case& c : cases) run(c);
 }
 
 }  // namespace
