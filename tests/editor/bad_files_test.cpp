@@ -1,6 +1,8 @@
-// A LEV.DAT that the save may not replace, or a temporary file beside it that
-// it cannot use: the save ends with the run-time error the case calls for,
-// leaves the folder as it was, bytes included, and never hangs.
+// What the save may find where it writes: LEV.DAT itself, and anything under
+// the name of its temporary file. A LEV.DAT that may not be replaced ends the
+// save with the run-time error the case calls for; anything else is no
+// obstacle. Either way no link is followed, nothing the save did not make is
+// written, moved or removed, and nothing hangs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,9 +73,20 @@ void linkToAFile(const std::string& name) {
   std::filesystem::create_symlink("elsewhere/file", name);
 }
 
+void linkToNothing(const std::string& name) {
+  std::filesystem::create_directory("elsewhere");
+  std::filesystem::create_symlink("elsewhere/nothing", name);
+}
+
 // For a save as user nobody (badFiles::becomeNobody): the folder lets anyone
 // make files, so that only what the case puts in it stands in the way.
 void letAnyoneMakeFiles() { ::chmod(".", 0777); }
+
+// Root writes any file, so the case checks that it is left alone.
+void makeAnotherUsersFile(const std::string& name) {
+  writeFile(name, "someone's file");
+  EXPECT_TRUE(badFiles::giveToNobody(name) || ::geteuid() != 0);
+}
 
 TEST(BadEditorLevelFiles, AreNotReplacedAndNeverHang) {
   const Case cases[] = {
@@ -87,15 +100,58 @@ TEST(BadEditorLevelFiles, AreNotReplacedAndNeverHang) {
          ::chmod("elsewhere/file", 0444);
        }, 5, badFiles::becomeNobody},
       {"no file handle free", makeOldLevel, 4, badFiles::noHandleFree},
-      // A stale temporary file is replaced, but only a plain one.
-      {"a directory for the new file", [] {
+  };
+  for (const Case& c : cases) run(c);
+}
+
+TEST(EditorLevelFileLinks, AreReplacedAndTheirTargetsLeftAlone) {
+  const Case cases[] = {
+      {"a link to a file", [] { linkToAFile("LEV.DAT"); }, 0},
+      {"a link to nothing", [] { linkToNothing("LEV.DAT"); }, 0},
+  };
+  for (const Case& c : cases) run(c);
+}
+
+// A leftover of a crash, or one planted in a shared folder, under the name the
+// temporary file would take: the save takes the next name instead.
+TEST(LeftoversBesideTheLevelFile, NeitherBlockNorRedirectTheSave) {
+  const Case cases[] = {
+      {"a directory", [] {
          makeOldLevel();
          badFiles::makeDirectory(editorTemporaryFileName);
-       }, 5},
-      {"a FIFO for the new file", [] {
+       }, 0},
+      {"a FIFO", [] {
          makeOldLevel();
          badFiles::makeFifo(editorTemporaryFileName);
-       }, 5},
+       }, 0},
+      {"a link to a file", [] {
+         makeOldLevel();
+         linkToAFile(editorTemporaryFileName);
+       }, 0},
+      {"a link to nothing", [] {
+         makeOldLevel();
+         linkToNothing(editorTemporaryFileName);
+       }, 0},
+      {"a read-only file", [] {
+         letAnyoneMakeFiles();
+         makeOldLevel();
+         ::chmod("LEV.DAT", 0666);
+         writeFile(editorTemporaryFileName, "leftover");
+         ::chmod(editorTemporaryFileName, 0444);
+       }, 0, badFiles::becomeNobody},
+      {"another user's file", [] {
+         makeOldLevel();
+         makeAnotherUsersFile(editorTemporaryFileName);
+       }, 0},
+      {"one of each under the names tried in turn", [] {
+         makeOldLevel();
+         const std::string name = editorTemporaryFileName;
+         badFiles::makeDirectory(name);
+         badFiles::makeFifo(name + "1");
+         linkToAFile(name + "2");
+         linkToNothing(name + "3");
+         makeAnotherUsersFile(name + "4");
+       }, 0},
   };
   for (const Case& c : cases) run(c);
 }

@@ -45,8 +45,12 @@ TEST_F(LevelWriter, TheOldFileStaysUntilTheNewOneIsComplete) {
   EXPECT_EQ(exitProc, someOtherStep);
 }
 
-TEST_F(LevelWriter, AnEndBeforeCloseRemovesTheTemporaryFile) {
+// Only the file that the save made goes; a leftover under the first name it
+// would take stays.
+TEST_F(LevelWriter, AnEndBeforeCloseRemovesOnlyItsOwnTemporaryFile) {
   writeFile("LEV.DAT", "old level");
+  writeFile("elsewhere", "someone's file");
+  std::filesystem::create_symlink("elsewhere", editorTemporaryFileName);
   const auto before = folderContents();
   EXPECT_EXIT(
       {
