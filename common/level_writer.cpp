@@ -23,6 +23,7 @@ constexpr int16_t diskFull = 101;
 std::array<char, 128> buffer;
 size_t buffered = 0;
 int file = -1;
+std::string temporaryName;
 ExitStep stepBeforeLevelFile = nullptr;
 
 [[noreturn]] void fail(int16_t code, int line) {
@@ -33,7 +34,7 @@ ExitStep stepBeforeLevelFile = nullptr;
 
 void abandonLevelFile() {
   exitProc = stepBeforeLevelFile;
-  std::remove(editorTemporaryFileName);
+  std::remove(temporaryName.c_str());
 }
 
 void flushBuffer(int line) {
@@ -47,6 +48,19 @@ void flushBuffer(int line) {
 void put(char byte, int line) {
   if (buffered == buffer.size()) flushBuffer(line);
   buffer[buffered++] = byte;
+}
+
+// Made anew under the first name that nothing holds. O_EXCL takes no name that
+// is there already, a link included, so a leftover of a crash or a file planted
+// in a shared folder can neither redirect the save nor stop it. Each name
+// refused is an entry of the folder, so the search ends.
+int createTemporaryFile() {
+  for (unsigned n = 0;; ++n) {
+    temporaryName = editorTemporaryFileName + (n == 0 ? std::string() : std::to_string(n));
+    const int made = ::open(temporaryName.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (made >= 0 || errno != EEXIST) return made;
+  }
 }
 
 // Only a plain file is a level file: anything else is denied, as DOS denied
@@ -68,8 +82,7 @@ void createLevelFile() {
   } else if (errno != ENOENT) {
     failWithErrno(__LINE__);
   }
-  denyUnlessPlainFile(editorTemporaryFileName, __LINE__);
-  file = ::open(editorTemporaryFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  file = createTemporaryFile();
   if (file < 0) failWithErrno(__LINE__);
   buffered = 0;
   stepBeforeLevelFile = exitProc;
@@ -87,6 +100,6 @@ void closeLevelFile() {
   if (::fsync(file) != 0) failWithErrno(__LINE__);
   if (::close(file) != 0) failWithErrno(__LINE__);
   file = -1;
-  if (std::rename(editorTemporaryFileName, editorLevelFileName) != 0) failWithErrno(__LINE__);
+  if (std::rename(temporaryName.c_str(), editorLevelFileName) != 0) failWithErrno(__LINE__);
   exitProc = stepBeforeLevelFile;
 }

@@ -6,11 +6,12 @@
 #include <cstdint>
 
 inline constexpr const char* editorLevelFileName = "LEV.DAT";
+// The temporary file's name, or when anything holds it LEV.DAT.tmp1, LEV.DAT.tmp2 …
 inline constexpr const char* editorTemporaryFileName = "LEV.DAT.tmp";
 
 // Starts LEV.DAT anew. An existing LEV.DAT that cannot be written is a run-time
 // error, as if it were opened in place. Until closeLevelFile, an exit step
-// removes the temporary file.
+// removes the temporary file, and nothing else.
 void createLevelFile();
 // Bytes and lines are buffered; a failure is reported by the call whose
 // buffer flush fails (at the latest by closeLevelFile).

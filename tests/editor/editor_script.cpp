@@ -1,5 +1,7 @@
 #include "editor_script.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,3 +71,21 @@ std::string fileBytes(const std::string& name) {
 }
 
 bool fileExists(const std::string& name) { return std::filesystem::exists(name); }
+
+std::map<std::string, std::string> folderContents() {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+    const std::string path = entry.path().lexically_relative(".").string();
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    std::ostringstream what;
+    what << "mode " << std::oct << st.st_mode << std::dec << ", owner " << st.st_uid;
+    if (S_ISLNK(st.st_mode)) what << ", to " << std::filesystem::read_symlink(path);
+    if (S_ISREG(st.st_mode)) {
+      const std::string bytes = fileBytes(path);
+      what << ", " << (bytes.size() < levelGridBytes ? '"' + bytes + '"' : describeLevel(bytes));
+    }
+    contents[path] = what.str();
+  }
+  return contents;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,3 +42,8 @@ std::string describeLevel(const std::string& bytes);
 // The whole file, or "<missing>".
 std::string fileBytes(const std::string& name);
 bool fileExists(const std::string& name);
+// Every path in the current folder and below, links not followed, with its
+// type, permissions and owner and a file's bytes (a level's as describeLevel
+// gives them) or a link's target: two of these differ when an entry was made,
+// removed, replaced or written.
+std::map<std::string, std::string> folderContents();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "console.h"
 #include "editor_script.h"
 #include "level_writer.h"
@@ -30,17 +32,26 @@ TEST_F(LevelWriter, TheOldFileStaysUntilTheNewOneIsComplete) {
   for (int i = 0; i < 1'000; ++i) writeLevelByte(static_cast<uint8_t>(i));
   writeNumberLine(10);
   EXPECT_EQ(fileBytes("LEV.DAT"), "old level");
-  EXPECT_TRUE(fileExists(editorTemporaryFileName));
+  auto during = folderContents();
+  during.erase("LEV.DAT");
+  ASSERT_EQ(during.size(), 1u);
+  const std::string temporaryFile = during.begin()->first;
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(temporaryFile)));
   closeLevelFile();
   std::string expected;
   for (int i = 0; i < 1'000; ++i) expected += static_cast<char>(i);
   EXPECT_EQ(fileBytes("LEV.DAT"), expected + "10\r\n");
-  EXPECT_FALSE(fileExists(editorTemporaryFileName));
+  EXPECT_FALSE(fileExists(temporaryFile));
   EXPECT_EQ(exitProc, someOtherStep);
 }
 
-TEST_F(LevelWriter, AnEndBeforeCloseRemovesTheTemporaryFile) {
+// Only the file that the save made goes; a leftover under the first name it
+// would take stays.
+TEST_F(LevelWriter, AnEndBeforeCloseRemovesOnlyItsOwnTemporaryFile) {
   writeFile("LEV.DAT", "old level");
+  writeFile("elsewhere", "someone's file");
+  std::filesystem::create_symlink("elsewhere", editorTemporaryFileName);
+  const auto before = folderContents();
   EXPECT_EXIT(
       {
         createLevelFile();
@@ -48,8 +59,7 @@ TEST_F(LevelWriter, AnEndBeforeCloseRemovesTheTemporaryFile) {
         haltProgram(0);
       },
       testing::ExitedWithCode(0), "");
-  EXPECT_EQ(fileBytes("LEV.DAT"), "old level");
-  EXPECT_FALSE(fileExists(editorTemporaryFileName));
+  EXPECT_EQ(folderContents(), before);
 }
 
 }  // namespace

@@ -4,16 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "arena.h"
+#include "bad_files.h"
 #include "editor.h"
 #include "editor_script.h"
 #include "graphics.h"
 #include "level_file.h"
-#include "level_writer.h"
 #include "mouse.h"
 #include "runtime.h"
 #include "test_support.h"
@@ -42,6 +44,9 @@ void expectLevelFile(const std::string& expected) {
   const std::string actual = fileBytes("LEV.DAT");
   EXPECT_TRUE(actual == expected) << "LEV.DAT: " << describeLevel(actual)
                                   << "\nexpected: " << describeLevel(expected);
+  auto others = folderContents();
+  others.erase("LEV.DAT");
+  EXPECT_EQ(others, (std::map<std::string, std::string>{}));
 }
 
 class Save : public ::testing::Test {
@@ -54,7 +59,6 @@ TEST_F(Save, EmptyArenaGivesAZeroGridAndTheClickedStartsAsPixelsDivEight) {
   answerSave(host, 1'000, someAnswers);
   saveLevel();
   expectLevelFile(levelGrid() + someStarts);
-  EXPECT_FALSE(fileExists(editorTemporaryFileName));
   EXPECT_TRUE(platform::runtime().cursor.visible);
 }
 
@@ -151,17 +155,20 @@ TEST_F(Save, TheSavePressStillHeldIsPlayerOnesPosition) {
 }
 
 TEST_F(Save, AReadOnlyLevelFileIsRuntimeError5) {
+  // In a folder where anyone may make files, only LEV.DAT stands in the way.
+  chmod(".", 0777);
   writeFile("LEV.DAT", "old level");
   chmod("LEV.DAT", 0444);
-  if (access("LEV.DAT", W_OK) == 0) GTEST_SKIP() << "this user writes read-only files";
+  const auto before = folderContents();
   EXPECT_EXIT(
       {
+        badFiles::becomeNobody();  // root writes read-only files
         auto& host = startEditor();
         answerSave(host, 1'000, someAnswers);
         saveLevel();
       },
       testing::ExitedWithCode(5), errorLine(5));
-  EXPECT_EQ(fileBytes("LEV.DAT"), "old level");
+  EXPECT_EQ(folderContents(), before);
 }
 
 void reportEnd() {
@@ -170,6 +177,7 @@ void reportEnd() {
 
 TEST_F(Save, ALevelFileNoOneCanWriteIsRuntimeError5AfterTheMouseShutDown) {
   std::filesystem::create_directory("LEV.DAT");
+  const auto before = folderContents();
   EXPECT_EXIT(
       {
         auto& host = startEditor(reportEnd);
@@ -177,12 +185,12 @@ TEST_F(Save, ALevelFileNoOneCanWriteIsRuntimeError5AfterTheMouseShutDown) {
         saveLevel();
       },
       testing::ExitedWithCode(5), "^last driver call reset\n" + errorLine(5) + "$");
-  EXPECT_TRUE(std::filesystem::is_directory("LEV.DAT"));
-  EXPECT_FALSE(fileExists(editorTemporaryFileName));
+  EXPECT_EQ(folderContents(), before);
 }
 
 TEST_F(Save, ClosingTheWindowMidSaveKeepsTheOldFile) {
   writeFile("LEV.DAT", "old level");
+  const auto before = folderContents();
   EXPECT_EXIT(
       {
         auto& host = startEditor();
@@ -191,11 +199,11 @@ TEST_F(Save, ClosingTheWindowMidSaveKeepsTheOldFile) {
         saveLevel();
       },
       testing::ExitedWithCode(0), "");
-  EXPECT_EQ(fileBytes("LEV.DAT"), "old level");
-  EXPECT_FALSE(fileExists(editorTemporaryFileName));
+  EXPECT_EQ(folderContents(), before);
 }
 
 void expectTheFirstWriteThatDoesNotFitEndsTheSave(void (*limitTheDisk)()) {
+  const auto before = folderContents();
   EXPECT_EXIT(
       {
         auto& host = startEditor();
@@ -204,13 +212,13 @@ void expectTheFirstWriteThatDoesNotFitEndsTheSave(void (*limitTheDisk)()) {
         saveLevel();
       },
       testing::ExitedWithCode(101), errorLine(101));
-  EXPECT_EQ(fileBytes("LEV.DAT"), "old level");
-  EXPECT_FALSE(fileExists(editorTemporaryFileName));
+  EXPECT_EQ(folderContents(), before);
 }
 
 TEST_F(Save, AWriteCutShortIsRuntimeError101AndKeepsTheOldFile) {
   writeFile("LEV.DAT", "old level");
-  // The file size limit cuts a write short, as a full disk does.
+  // The file size limit cuts a write short, as a full disk does: 1000 bytes is
+  // no whole number of 128-byte buffers, so one write is cut, not refused.
   expectTheFirstWriteThatDoesNotFitEndsTheSave([] {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1'000, RLIM_INFINITY};
@@ -218,23 +226,25 @@ TEST_F(Save, AWriteCutShortIsRuntimeError101AndKeepsTheOldFile) {
   });
 }
 
-// A file system of one page, mounted for the test's life.
+// A file system of one page, mounted for the test's life where mounting is allowed.
 struct TinyFileSystem {
   TinyFileSystem() {
     std::filesystem::create_directory("tiny");
-    mounted = mount("tmpfs", "tiny", "tmpfs", 0, "size=4k") == 0;
+    if (mount("tmpfs", "tiny", "tmpfs", 0, "size=4k") != 0) whyNot = std::strerror(errno);
   }
   ~TinyFileSystem() {
-    if (!mounted) return;
+    if (!whyNot.empty()) return;
     chdir("..");
     umount("tiny");
   }
-  bool mounted;
+  std::string whyNot;
 };
 
 TEST_F(Save, AFullFileSystemIsRuntimeError101AndKeepsTheOldFile) {
   TinyFileSystem tiny;
-  if (!tiny.mounted) GTEST_SKIP() << "cannot mount a file system here";
+  if (!tiny.whyNot.empty())
+    GTEST_SKIP() << "cannot mount a file system here (" << tiny.whyNot
+                 << "); the file size limit still cuts a write short";
   ASSERT_EQ(chdir("tiny"), 0);
   writeFile("LEV.DAT", "old level");  // takes the one page there is
   expectTheFirstWriteThatDoesNotFitEndsTheSave([] {});

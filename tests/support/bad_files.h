@@ -46,6 +46,12 @@ inline void makeForbidden(const std::string& name, const std::string& bytes = "x
   ::chmod(".", 0755);
 }
 
+// Root gives the file to user "nobody"; anyone else cannot, and it stays theirs.
+inline bool giveToNobody(const std::string& name) {
+  const passwd* nobody = ::getpwnam("nobody");
+  return nobody != nullptr && ::chown(name.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+}
+
 // In the child, first of all: a case that has not ended by then hangs.
 inline void armHangAlarm() { ::alarm(hangSeconds); }
 
