@@ -55,8 +55,10 @@ LevelSource readSource(int16_t level) {
 
 TEST(ShippedLevels, AreMadeFromTheirSources) {
   ScratchDirectory dir;
+  int levels = 0;
   for (int16_t level = 1; std::filesystem::exists(std::string(SHIPPED_DATA_DIR "/") + levelFileName(level)); ++level) {
     SCOPED_TRACE(levelFileName(level));
+    ++levels;
     std::filesystem::copy_file(std::string(SHIPPED_DATA_DIR "/") + levelFileName(level), levelFileName(level));
     startHeadless();
     const StartRecords starts = readLevelFile(level, true);
@@ -74,6 +76,7 @@ TEST(ShippedLevels, AreMadeFromTheirSources) {
       EXPECT_EQ(starts[p].heading, source.starts[p - 1].heading) << p;
     }
   }
+  EXPECT_GE(levels, 8);
 }
 
 TEST(ShippedLevels, EveryStartHasRoomAheadThatNoOtherWormCrosses) {

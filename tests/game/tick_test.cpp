@@ -77,6 +77,41 @@ TEST_F(Tick, TheLowerNumberedWormMovesFirst) {
   }
 }
 
+// A grown worm runs into a wall with lives to spare: its body goes but for the
+// head's cell, which keeps the wall; it starts again at length 10 from its start.
+TEST_F(Tick, ALostLifeThatIsNotTheLastRestartsTheWormAtItsStart) {
+  std::string grid = levelGrid();
+  setGridCell(grid, 40 - 1, 20 - 3, 9);  // a wall on cell (40, 20)
+  writeLevel(1, grid, {{20, 20, right}});
+  startGame(1);
+  putFood(1, 22, 20);
+  for (int t = 0; t < 3; ++t) playTick();
+  ASSERT_EQ(game.worms[1].length, 17);
+  putFood(2, farColumn, farRow);
+  int ticks = 3;
+  while (game.worms[1].lives == 4 && ticks < 40) {
+    playTick();
+    ++ticks;
+  }
+  const Worm& w = game.worms[1];
+  ASSERT_EQ(w.lives, 3);
+  EXPECT_EQ(ticks, 21);  // the head entered (40, 20) at the end of tick 20
+  EXPECT_EQ(cellColour(40, 20), 9);
+  EXPECT_EQ(countColour(0, 32, 639, 479, 11), 64);  // only the start cell is drawn
+  EXPECT_EQ(cellColour(20, 20), 11);
+  EXPECT_EQ(w.length, 10);
+  EXPECT_EQ(w.heading, right);
+  EXPECT_EQ(w.column[1], 21);
+  for (int16_t j = 2; j <= 10; ++j) EXPECT_EQ(w.column[j], 20) << j;
+  for (int16_t j = 1; j <= 10; ++j) EXPECT_EQ(w.row[j], 20) << j;
+  EXPECT_TRUE(showsText(104, 8, "3", 11));
+  EXPECT_TRUE(showsText(104, 0, "10", 11));  // the score stays
+
+  playTick();
+  EXPECT_EQ(countColour(0, 32, 639, 479, 11), 2 * 64);
+  EXPECT_EQ(cellColour(21, 20), 11);
+}
+
 TEST_F(Tick, TheLastLifeVanishesAtOnce) {
   for (const int16_t players : {1, 2}) {
     SCOPED_TRACE(players);

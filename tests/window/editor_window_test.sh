@@ -7,7 +7,8 @@ leveledit=$(realpath "$1")
 . "$(dirname "$0")/xvfb.sh"
 start_xvfb
 work=$(mktemp -d)
-trap 'kill "$XVFB_PID" 2>/dev/null || true; rm -rf "$work"' EXIT
+pid=
+trap 'kill "$XVFB_PID" 2>/dev/null || true; [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 
 "$leveledit" &
@@ -21,29 +22,43 @@ if [ "$X,$Y,$WIDTH,$HEIGHT" != "192,144,640,480" ]; then
 fi
 xdotool windowfocus --sync "$window"
 
-# press X Y: the left button goes down at screen pixel (X, Y) of the editor and
-# stays down a moment, as a person's click does.
+# press X Y: a click at screen pixel (X, Y) of the editor. The driver hands
+# on even the quickest press, so it need not be held.
 press() {
-  xdotool mousemove --window "$window" "$1" "$2" mousedown 1
-  sleep 0.15
-  xdotool mouseup 1
-  sleep 0.15
+  xdotool mousemove --window "$window" "$1" "$2" click 1
 }
 arrow() {
   xdotool key "$1"
-  sleep 0.15
 }
+lightRed="255,85,85"
+scratch=$work/shot.png
 
-press 15 15                 # the colour-12 swatch
+# The colour-12 swatch, held until the colour indicator shows light red.
+xdotool mousemove --window "$window" 15 15 mousedown 1
+wait_for_pixels "$window" "$scratch" "630 10 $lightRed"
+xdotool mouseup 1
+# A drag from cell (13, 11) to (26, 11), each cell painted before the next move
+# (the top row of a cell, above the cursor's tip, shows it).
 xdotool mousemove --window "$window" 100 100 mousedown 1
-for x in $(seq 104 4 200); do
+for x in $(seq 100 8 196) 200; do
   xdotool mousemove --window "$window" "$x" 100
-  sleep 0.01
+  wait_for_pixels "$window" "$scratch" "$((x / 8 * 8 + 1)) 97 $lightRed"
 done
-xdotool mouseup 1           # cells (13, 11) to (26, 11) painted
-sleep 0.15
+xdotool mouseup 1
+# Eight quick clicks, each press and release sent back to back: cells (13, 24),
+# (15, 24) ... (27, 24).
+for x in $(seq 100 16 212); do
+  press "$x" 200
+done
+wait_for_pixels "$window" "$scratch" "209 201 $lightRed"
 
-press 420 15                # Save; still held, it is player 1's position (52, 1)
+# Save, held until the save is under way: the press is player 1's position (52, 1).
+xdotool mousemove --window "$window" 420 15 mousedown 1
+for _ in $(seq 300); do
+  [ -e LEV.DAT.tmp ] && break
+  sleep 0.1
+done
+xdotool mouseup 1
 arrow Up
 press 100 200               # player 2: (12, 25)
 arrow Right
@@ -53,11 +68,16 @@ press 320 240               # player 4: (40, 30)
 arrow Left
 
 xdotool mousemove --window "$window" 300 300
-sleep 0.3
 shot="$work/after-save.png"
+# Once the save is written the editor draws its buttons again.
+for _ in $(seq 300); do
+  [ -e LEV.DAT ] && break
+  sleep 0.1
+done
+wait_for_pixels "$window" "$shot" "401 25 170,170,170"
 import -window root "$shot"
 at() { expect_pixel "$shot" $((192 + $1)) $((144 + $2)) "$3"; }
-blue="0,0,170" lightRed="255,85,85" white="255,255,255" grey="170,170,170" cyan="0,170,170"
+blue="0,0,170" white="255,255,255" grey="170,170,170" cyan="0,170,170"
 at 12 20 "$blue"           # the palette box is gone after a save
 at 100 100 "$lightRed"     # the painted trail
 at 207 100 "$lightRed"
@@ -73,6 +93,7 @@ fi
 
 press 500 15                # Exit
 wait_exit "$pid" 0
+pid=
 
 expected="$work/expected.dat"
 python3 - "$expected" <<'PY'
@@ -80,6 +101,8 @@ import sys
 grid = bytearray(54 * 78)
 for k in range(12, 26):  # grid (k, 8) is cell (k + 1, 11)
     grid[78 * 7 + k - 1] = 12
+for k in range(12, 27, 2):  # grid (k, 21) is cell (k + 1, 24)
+    grid[78 * 20 + k - 1] = 12
 lines = [52, 1, 1, 12, 25, 2, 79, 59, 3, 40, 30, 4]
 open(sys.argv[1], "wb").write(bytes(grid) + b"".join(b"%d\r\n" % n for n in lines))
 PY

@@ -12,13 +12,12 @@ trap 'kill "$pid" "$XVFB_PID" 2>/dev/null || true' EXIT
 window=$(wait_for_window "platform demo")
 xdotool windowfocus --sync "$window"
 xdotool mousemove --window "$window" 320 350
-sleep 0.5
 
 shot=$(mktemp --suffix=.png)
+trap 'kill "$pid" "$XVFB_PID" 2>/dev/null || true; rm -f "$shot"' EXIT
 # "z" is code 122: colour 10 (light green, 85 255 85) fills the bar at y 400..479.
 xdotool key z
-sleep 0.5
-import -window "$window" "$shot"
+wait_for_pixels "$window" "$shot" "320 440 85,255,85"
 expect_pixel "$shot" 20 20 "0,0,0"          # colour 0: black
 expect_pixel "$shot" 60 20 "0,0,170"        # colour 1: blue
 expect_pixel "$shot" 620 20 "255,255,255"   # colour 15: white

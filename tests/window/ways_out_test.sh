@@ -109,7 +109,7 @@ food_trap_level() {
 expect_trap_scores() {
   local expected actual
   expected=$here/levels_run_out_scores.png
-  actual=${TMPDIR:-/tmp}/levels_run_out_scores-actual.png
+  actual=$(mktemp --suffix=-levels_run_out_scores-actual.png)
   shows() {
     import -window "$window" "$actual"
     [ "$(compare -metric AE "$1" "$actual" null: 2>&1)" = 0 ]

@@ -19,41 +19,48 @@ count_pixels() {
     -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-# shot NAME: waits for the picture to settle, then takes it.
+# shot NAME "X Y R,G,B"...: waits until the window shows those pixels and
+# prints the name of the screenshot that showed them.
 shot() {
-  sleep 0.4
-  import -window "$window" "$shots/$1.png"
-  echo "$shots/$1.png"
+  local name=$shots/$1.png
+  shift
+  wait_for_pixels "$window" "$name" "$@"
+  echo "$name"
 }
 
 SDL_AUDIODRIVER=dummy "$program" >/dev/null &
 pid=$!
 window=$(wait_for_window zigwurm)
 
-menu=$(shot menu)
-expect_pixel "$menu" 600 400 "0,0,150"          # start-up's dark blue
+shot menu "600 400 0,0,150" >/dev/null           # start-up's dark blue
 xdotool key --window "$window" 0
 
-title=$(shot title)
-expect_pixel "$title" 600 400 "0,0,170"         # the standard blue from here on
-expect_pixel "$title" 320 150 "255,85,85"       # the big light red 2
+# The standard blue from here on, and the big light red 2.
+shot title "600 400 0,0,170" "320 150 255,85,85" >/dev/null
 xdotool key --window "$window" 1
 
-level=$(shot level)
-expect_pixel "$level" 2 200 "0,255,255"         # the border, colour 2 made cyan
+shot level "2 200 0,255,255" >/dev/null           # the border, colour 2 made cyan
 xdotool key --window "$window" s
 sleep 0.1
 xdotool key --window "$window" a
-worm=$(shot worm)
-worm_pixels=$(count_pixels "$worm" 624x432+8+40 "85,255,255")
+# worm_shows: a whole cell or more of player 1's worm in the arena.
+worm_shows() {
+  import -window "$window" "$shots/worm.png"
+  worm_pixels=$(count_pixels "$shots/worm.png" 624x432+8+40 "85,255,255")
+  [ "$worm_pixels" -ge 64 ]
+}
+for _ in $(seq 150); do
+  worm_shows && break
+  sleep 0.2
+done
 if [ "$worm_pixels" -lt 64 ]; then
   echo "no worm of player 1 in the arena ($worm_pixels pixels of colour 11)" >&2
   exit 1
 fi
 xdotool key --window "$window" Escape
 
-scores=$(shot scores)
-expect_pixel "$scores" 2 200 "0,0,170"          # a cleared screen
+scores=$(shot scores "2 200 0,0,170")             # a cleared screen
+# The score line is written with the screen: once it is cleared, the line is there.
 score_pixels=$(count_pixels "$scores" 640x100+0+50 "85,255,255")
 if [ "$score_pixels" -lt 20 ]; then
   echo "no score line of player 1 ($score_pixels pixels of colour 11)" >&2
@@ -61,8 +68,7 @@ if [ "$score_pixels" -lt 20 ]; then
 fi
 xdotool key --window "$window" space
 
-again=$(shot title-again)
-expect_pixel "$again" 320 150 "255,85,85"
+shot title-again "320 150 255,85,85" >/dev/null
 # The window may be gone before the key's release is sent.
 xdotool key --window "$window" Escape 2>/dev/null || true
 wait_exit "$pid" 0
