@@ -29,6 +29,7 @@ class SdlHost : public Host {
     // Sleeps end when asked, so waits need little spinning.
     prctl(PR_SET_TIMERSLACK, 1UL);
     tolerateLateWakeups();
+    endWhenTheDisplayIsLost();
   }
   ~SdlHost() override { closeWindow(); }
 

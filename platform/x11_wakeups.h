@@ -1,4 +1,4 @@
-// A late wakeup of SDL's event wait must not end the program.
+// How the programs meet the X server's failures.
 #pragma once
 
 namespace platform {
@@ -9,5 +9,9 @@ namespace platform {
 // Xlib's default handler then ends the program with status 1 as SDL closes
 // the connection. Lets exactly that error pass; call before the video starts.
 void tolerateLateWakeups();
+
+// A lost X server (killed, a dropped remote session) ends the program with
+// status 1 at once.
+void endWhenTheDisplayIsLost();
 
 }  // namespace platform

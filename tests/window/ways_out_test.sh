@@ -17,6 +17,9 @@
 #                          line, music playing: "Runtime error 106 ...", 106
 #   music_device           the dummy audio device chosen in the device menu:
 #                          its thread plays during a game and is gone after it
+#   display_lost           the X server gone during a game, music playing: its
+#                          line on stderr, 1, at once
+#   editor_display_lost    the same in the editor
 #   editor_close_in_save   the editor's window closed during a save: 0, the
 #                          old LEV.DAT kept, no temporary file left
 #   editor_break_in_save   Ctrl+Pause during a save: "^C", 255, the same
@@ -218,6 +221,19 @@ case $way in
     eventually audio_threads 0 || fail "the audio thread is still there on the title"
     key Escape
     finish 0 ""
+    ;;
+  display_lost | editor_display_lost)
+    shipped_data
+    if [ "$way" = display_lost ]; then
+      start "$zigwurm" zigwurm
+      to_title 1
+      key 1
+      eventually audio_threads 1 || fail "no music playing"
+    else
+      start "$leveledit" leveledit
+    fi
+    kill "$XVFB_PID"
+    finish 1 "X connection to $DISPLAY broken (explicit kill or server shutdown).\n"
     ;;
   editor_close_in_save | editor_break_in_save)
     printf 'the previous level' >LEV.DAT
