@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils
   clang libclang-rt-14-dev
+  desktop-file-utils appstream groff-base dpkg-dev file matchbox-window-manager
 )
 
 missing=()

@@ -5,7 +5,7 @@ start_xvfb() {
   # Xvfb takes a free display itself and names it, so tests running side by
   # side never pick the same one; it must then answer a client too.
   said=$(mktemp)
-  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$said" 2>/dev/null &
+  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$said" 2>/dev/null &
   XVFB_PID=$!
   trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
   for _ in $(seq 200); do
