@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "arena.h"
+#include "data_files.h"
 #include "run_error.h"
 
 namespace {
@@ -164,7 +165,7 @@ class LevelReader {
 std::string levelFileName(int16_t level) { return "LEV" + std::to_string(level) + ".DAT"; }
 
 StartRecords readLevelFile(int16_t level, bool drawWalls) {
-  LevelReader file(levelFileName(level));
+  LevelReader file(dataFilePath(levelFileName(level)));
   for (int16_t j = 1; j <= gridRows; ++j) {
     for (int16_t k = 1; k <= gridColumns; ++k) {
       const uint8_t colour = file.readByte();

@@ -19,6 +19,7 @@ inline constexpr int levelGridBytes = 54 * 78;
 // "LEV" + n in fewest digits + ".DAT".
 std::string levelFileName(int16_t level);
 
-// Reads LEV<level>.DAT, drawing its wall cells while it reads when drawWalls is
-// set. Any failed file operation ends the program with its run-time error.
+// Reads LEV<level>.DAT, found as data_files.h says, drawing its wall cells
+// while it reads when drawWalls is set. Any failed file operation ends the
+// program with its run-time error.
 StartRecords readLevelFile(int16_t level, bool drawWalls);

@@ -12,7 +12,7 @@ void musicInit();
 void musicChooseDevice(int16_t& device);
 // Channel volumes 1..4, 0..255 each.
 void musicSetVolumes(int16_t volume1, int16_t volume2, int16_t volume3, int16_t volume4);
-// Loads the module from the current directory and starts it playing in the
+// Loads the module, found as data_files.h says, and starts it playing in the
 // background. Status 0: playing; any other value: nothing plays.
 // endMode 4 starts the song again from its first position when it ends.
 void musicStart(int16_t& status, int16_t device, int16_t mixRate, int16_t slideOption,

@@ -2,4 +2,8 @@
 // clock of the desktop. Tests start the headless host instead.
 #pragma once
 
+// With the default options: for benchmarks and demonstrations.
 void startPlatform(const char* programName);
+// After reading the program's command line: --help, --version and a usage
+// error end the program here, before any window opens.
+void startPlatform(const char* programName, int argc, char** argv);

@@ -2,8 +2,8 @@
 #include "mouse.h"
 #include "program.h"
 
-int main() {
-  startPlatform("leveledit");
+int main(int argc, char** argv) {
+  startPlatform("leveledit", argc, argv);
   mouseStartUp();
   runEditor();
 }

@@ -6,6 +6,7 @@
 
 #include "arena.h"
 #include "console.h"
+#include "data_files.h"
 #include "game.h"
 #include "graphics.h"
 #include "play.h"
@@ -24,7 +25,7 @@ bool inPlay(int16_t player) { return game.worms[player].lives > 0; }
 
 bool levelFileMissing(int16_t level) {
   struct stat st;
-  return ::stat(levelFileName(level).c_str(), &st) != 0 && errno == ENOENT;
+  return ::stat(dataFilePath(levelFileName(level)).c_str(), &st) != 0 && errno == ENOENT;
 }
 
 int16_t sampledColour(int16_t column, int16_t row) {

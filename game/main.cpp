@@ -3,8 +3,8 @@
 #include "game.h"
 #include "program.h"
 
-int main() {
-  startPlatform("zigwurm");
+int main(int argc, char** argv) {
+  startPlatform("zigwurm", argc, argv);
   zigwurmMain();
   haltProgram(0);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console.h"
+#include "data_files.h"
 #include "fonts.h"
 #include "runtime.h"
 
@@ -106,7 +107,7 @@ void setFont(Font font, int16_t size) {
   platform::GraphicsState& g = platform::drawing();
   if (font == strokedSansFont) {
     if (!g.sansLoaded) {
-      g.sans = platform::StrokedFont::load("SANS.CHR");
+      g.sans = platform::StrokedFont::load(dataFilePath("SANS.CHR"));
       g.sansLoaded = true;
     }
     if (!g.sans) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console.h"
+#include "data_files.h"
 #include "music_player.h"
 
 namespace {
@@ -44,7 +45,7 @@ class MusicKit {
 
   int16_t start(int16_t device, int16_t mixRate, int16_t endMode, std::string_view fileName) {
     if (player_) return platform::musicStatus::alreadyPlaying;
-    auto bytes = platform::readWholeFile(std::string(fileName));
+    auto bytes = platform::readWholeFile(dataFilePath(fileName));
     if (!bytes) return platform::musicStatus::fileUnreadable;
     // libopenmpt's own range of rates.
     const int32_t rate = std::clamp<int32_t>(mixRate, 8000, 192000);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "keymap.h"
+#include "options.h"
 #include "picture_layout.h"
 #include "program.h"
 #include "runtime.h"
@@ -22,7 +23,7 @@ namespace {
 
 class SdlHost : public Host {
  public:
-  explicit SdlHost(std::string title) : title_(std::move(title)) {
+  SdlHost(std::string title, const Options& options) : title_(std::move(title)), options_(options) {
     // Our own SIGINT handler stands for Ctrl-Break; no OpenGL for a software window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -57,6 +58,7 @@ class SdlHost : public Host {
   SDL_Rect windowRect(const Rect& area) const;
 
   std::string title_;
+  Options options_;
   Clock::time_point start_ = Clock::now();
   SDL_Window* window_ = nullptr;
   int windowWidth_ = 0, windowHeight_ = 0;  // the size the layout was made for
@@ -85,8 +87,10 @@ bool SdlHost::openWindow() {
   SDL_GetDisplayUsableBounds(0, &usable);
   // Leave room for the window's frame.
   const int scale = std::max(1, std::min((usable.w - 16) / screenWidth, (usable.h - 48) / screenHeight));
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             screenWidth * scale, screenHeight * scale, SDL_WINDOW_RESIZABLE);
+                             screenWidth * scale, screenHeight * scale, flags);
   if (!window_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
@@ -290,10 +294,16 @@ void SdlHost::sleepUntil(int64_t micros) {
   while (nowMicros() < micros) std::this_thread::yield();
 }
 
+void start(const char* programName, const Options& options) {
+  installHost(std::make_unique<SdlHost>(programName, options));
+  installInterruptHandler();
+}
+
 }  // namespace
 }  // namespace platform
 
-void startPlatform(const char* programName) {
-  platform::installHost(std::make_unique<platform::SdlHost>(programName));
-  platform::installInterruptHandler();
+void startPlatform(const char* programName) { platform::start(programName, {}); }
+
+void startPlatform(const char* programName, int argc, char** argv) {
+  platform::start(programName, platform::readCommandLine(programName, argc, argv));
 }

@@ -6,9 +6,11 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libopenmpt-dev libpng-dev
+  libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils
   clang libclang-rt-14-dev
+  desktop-file-utils appstream groff-base dpkg-dev file matchbox-window-manager
 )
 
 missing=()

@@ -1,7 +1,9 @@
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <utility>
 
+#include "environment.h"
 #include "game_fixture.h"
 
 namespace {
@@ -254,6 +256,36 @@ TEST_F(Tick, RunningOutOfLevelsEndsTheGameAfterTheTick) {
   // Player 2 still took its turn.
   EXPECT_EQ(game.worms[2].column[1], 22);
   EXPECT_EQ(cellColour(21, 30), 12);
+}
+
+// Level 1 in the current folder, level 2 in the player's, level 3 in a system
+// folder, level 4 nowhere: each wall cell shows which level is on, and the game
+// ends after level 3 as it does after the last level in the current folder.
+TEST_F(Tick, LevelsComeFromWhicheverFolderHoldsThem) {
+  const std::string here = std::filesystem::current_path();
+  ScopedEnvironment environment;
+  environment.set("XDG_DATA_HOME", here + "/user");
+  environment.set("XDG_DATA_DIRS", here + "/system");
+  const std::string folderOf[] = {"", ".", "user/zigwurm", "system/zigwurm"};
+  for (int16_t level = 1; level <= 3; ++level) {
+    std::string grid = levelGrid();
+    setGridCell(grid, 60, 40 + level, 5);
+    writeLevel(level, grid, {{20, 20, right}});
+    std::filesystem::create_directories(folderOf[level]);
+    std::filesystem::rename(levelFileName(level), folderOf[level] + "/" + levelFileName(level));
+  }
+  startGame(1);
+  for (int16_t level = 1; level <= 3; ++level) {
+    SCOPED_TRACE(level);
+    EXPECT_EQ(game.level, level);
+    for (int16_t wall = 1; wall <= 3; ++wall) EXPECT_EQ(cellColour(61, 43 + wall), wall == level ? 5 : 0);
+    putFood(9, 21, 20);
+    playTick();
+    bool over = false;
+    timedTick(&over);
+    EXPECT_EQ(over, level == 3);
+  }
+  EXPECT_EQ(game.level, 3);
 }
 
 // Walls everywhere but the block of cells (40, 30) to (41, 31), the only place

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "environment.h"
 #include "music.h"
 #include "music_player.h"
 
@@ -73,6 +74,16 @@ TEST_F(MusicKit, RefusesFilesThatHoldNoModule) {
     EXPECT_EQ(start(firstDevice, shipped), status::playing) << c.name;
     musicStop();
   }
+}
+
+TEST_F(MusicKit, TakesTheModuleFromThePlayersFolderToo) {
+  // The tests run where no DIDAZOV.AVI lies.
+  EXPECT_EQ(start(silent, "DIDAZOV.AVI"), status::fileUnreadable);
+  ScopedEnvironment environment;
+  environment.set("XDG_DATA_HOME", folder_.string());
+  std::filesystem::create_directories(folder_ / "zigwurm");
+  std::filesystem::copy_file(shipped, folder_ / "zigwurm/DIDAZOV.AVI");
+  EXPECT_EQ(start(silent, "DIDAZOV.AVI"), status::playing);
 }
 
 TEST_F(MusicKit, OnlyOneModulePlaysAtATime) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
+#include "../common/level_files.h"
 #include "console.h"
+#include "environment.h"
 #include "graphics.h"
 #include "runtime.h"
 #include "test_support.h"
@@ -118,6 +122,16 @@ TEST_F(Graphics, StrokedFontFallsBackToBitmapWhenItsFileIsMissing) {
   setFont(strokedSansFont, 7);
   EXPECT_EQ(textWidthOf("ZIGWURM"), 56);
   EXPECT_EQ(textHeightOf("ZIGWURM"), 8);
+}
+
+TEST_F(Graphics, StrokedFontIsTakenFromASystemFolderToo) {
+  ScratchDirectory dir;
+  ScopedEnvironment environment;
+  environment.set("XDG_DATA_DIRS", std::filesystem::current_path().string() + "/system");
+  std::filesystem::create_directories("system/zigwurm");
+  std::filesystem::copy_file(SHIPPED_DATA_DIR "/SANS.CHR", "system/zigwurm/SANS.CHR");
+  setFont(strokedSansFont, 7);
+  EXPECT_GT(textWidthOf("ZIGWURM"), 300);
 }
 
 TEST(GraphicsWithoutWindow, FirstDrawingCallWritesTheMessageAndEndsWithStatus1) {

@@ -7,6 +7,18 @@
 #include "runtime.h"
 #include "screen_png.h"
 
+namespace {
+
+// The programs look for data files beyond the current folder too. The tests
+// see only those they lay out, whatever the machine has installed.
+[[maybe_unused]] const bool dataFoldersConfined = [] {
+  ::setenv("XDG_DATA_HOME", "/nonexistent/zigwurm-tests", 1);
+  ::setenv("XDG_DATA_DIRS", "/nonexistent/zigwurm-tests", 1);
+  return true;
+}();
+
+}  // namespace
+
 platform::HeadlessHost& startHeadless(bool openScreen) {
   auto host = std::make_unique<platform::HeadlessHost>();
   platform::HeadlessHost& ref = *host;

@@ -1,0 +1,61 @@
+#include "data_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+// The XDG rules take absolute paths only; a relative one counts as unset.
+bool absolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> dataFolders() {
+  std::vector<std::string> folders;
+  const auto add = [&folders](const std::filesystem::path& dir, const char* below) {
+    folders.push_back((dir / below).lexically_normal());
+  };
+  const std::string dataHome = environment("XDG_DATA_HOME"), home = environment("HOME");
+  if (absolute(dataHome)) add(dataHome, "zigwurm");
+  else if (absolute(home)) add(home, ".local/share/zigwurm");
+
+  std::string dataDirs = environment("XDG_DATA_DIRS");
+  if (dataDirs.empty()) dataDirs = "/usr/local/share:/usr/share";
+  for (size_t start = 0; start <= dataDirs.size();) {
+    const size_t end = std::min(dataDirs.find(':', start), dataDirs.size());
+    const std::string dir = dataDirs.substr(start, end - start);
+    if (absolute(dir)) add(dir, "zigwurm");
+    start = end + 1;
+  }
+
+  // The install rules put the data at this path from the programs' folder, so
+  // a tree installed under any prefix, or moved, finds its own.
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) add(program.parent_path(), ZIGWURM_DATA_FROM_BINDIR);
+  return folders;
+}
+
+std::string dataFilePath(std::string_view name) {
+  const std::string here(name);
+  if (exists(here)) return here;
+  for (const std::string& folder : dataFolders()) {
+    const std::string path = folder + "/" + here;
+    if (exists(path)) return path;
+  }
+  return here;
+}

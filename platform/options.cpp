@@ -1,0 +1,62 @@
+#include "options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+struct ProgramText {
+  const char* summary;
+  const char* footer;
+};
+
+ProgramText textOf(const std::string& program) {
+  if (program == "leveledit")
+    return {"Paints the walls and start positions of a zigwurm level with the mouse.",
+            "Save writes LEV.DAT in the current folder. To play it, name it LEV9.DAT (the next\n"
+            "free number) in ~/.local/share/zigwurm or beside the other levels.\n"
+            "See leveledit(6)."};
+  return {"Worms that eat numbers: an arcade game for one to four players at one keyboard.",
+          "The levels LEV1.DAT, LEV2.DAT, ..., the music DIDAZOV.AVI and the font SANS.CHR\n"
+          "are each read from the first of these folders that holds it: the current\n"
+          "folder, $XDG_DATA_HOME/zigwurm (~/.local/share/zigwurm), the zigwurm folder in\n"
+          "each of $XDG_DATA_DIRS (/usr/local/share:/usr/share), the installed game's own.\n"
+          "See zigwurm(6)."};
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::string& program, std::span<char* const> args) {
+  const ProgramText text = textOf(program);
+  CLI::App app(text.summary, program);
+  app.footer(text.footer);
+  app.set_help_flag("-h,--help", "Show this help and exit")->disable_flag_override();
+  app.set_version_flag("--version", program + " " ZIGWURM_VERSION, "Show the version and exit")
+      ->disable_flag_override();
+  Options options;
+  app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (Alt+Enter toggles)")
+      ->disable_flag_override();
+  try {
+    app.parse(static_cast<int>(args.size()), args.data());
+  } catch (const CLI::CallForHelp&) {
+    return {std::nullopt, 0, app.help()};
+  } catch (const CLI::CallForVersion& version) {
+    return {std::nullopt, 0, std::string(version.what()) + "\n"};
+  } catch (const CLI::ParseError& error) {
+    return {std::nullopt, usageError,
+            program + ": " + error.what() + " (try '" + program + " --help')\n"};
+  }
+  return {options, 0, ""};
+}
+
+Options readCommandLine(const std::string& program, int argc, char** argv) {
+  CommandLine line = parseCommandLine(program, std::span<char* const>(argv, static_cast<size_t>(argc)));
+  if (line.run) return *line.run;
+  std::fputs(line.text.c_str(), line.status == 0 ? stdout : stderr);
+  std::exit(line.status);
+}
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+// The command line of both programs, read before anything else is started, so
+// that --help, --version and a usage error never open a window.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace platform {
+
+// What the programs can be asked to do differently. With no option they
+// behave as they always did.
+struct Options {
+  bool fullscreen = false;
+};
+
+// The outcome of reading a command line: the options to run with, or the
+// status to end with at once and the text to show first (on stdout for status
+// 0, on stderr otherwise).
+struct CommandLine {
+  std::optional<Options> run;
+  int status = 0;
+  std::string text;
+};
+
+// Exit status of a usage error.
+inline constexpr int usageError = 2;
+
+// `program` is "zigwurm" or "leveledit"; args[0] is the program as started.
+CommandLine parseCommandLine(const std::string& program, std::span<char* const> args);
+
+// Parses the command line; on --help, --version or a usage error writes the
+// text and ends the program.
+Options readCommandLine(const std::string& program, int argc, char** argv);
+
+}  // namespace platform
