@@ -2,6 +2,7 @@
 // keyboard, the clock and the random source.
 #include "console.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -102,8 +103,10 @@ void waitMs(int16_t ms) {
     platform::serviceHost(false);
     const int64_t now = rt.host->nowMicros();
     if (now >= deadline) return;
-    // Short slices keep the window answering during long waits.
-    rt.host->sleepUntil(std::min(deadline, now + 10'000));
+    // Short slices keep the window answering during long waits. A slice also
+    // ends when what was drawn before the wait may be shown: shown at the end
+    // of a game's tick, it would lengthen every tick.
+    rt.host->sleepUntil(std::min({deadline, now + 10'000, platform::presentDue()}));
   }
 }
 

@@ -69,6 +69,7 @@ void HeadlessHost::present(IndexedScreen& screen, const CursorImage& cursor) {
   screen.takeChanges();
   lastCursor_ = cursor;
   ++presents_;
+  lastPresentAt_ = now_;
 }
 
 void HeadlessHost::sleepUntil(int64_t micros) { now_ = std::max(now_, micros); }

@@ -30,6 +30,7 @@ class HeadlessHost : public Host {
   void setIdleLimit(int64_t micros) { idleLimit_ = micros; }
 
   int presents() const { return presents_; }
+  int64_t lastPresentAt() const { return lastPresentAt_; }
   bool windowOpen() const { return windowOpen_; }
   const CursorImage& lastCursor() const { return lastCursor_; }
 
@@ -51,6 +52,7 @@ class HeadlessHost : public Host {
   int64_t idleLimit_ = 600'000'000;
   std::multimap<int64_t, std::function<void(Input&)>> script_;
   int presents_ = 0;
+  int64_t lastPresentAt_ = -1;
   CursorImage lastCursor_;
 };
 

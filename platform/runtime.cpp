@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "console.h"
 
@@ -43,12 +44,24 @@ void installHost(std::unique_ptr<Host> host) {
 
 void installInterruptHandler() { std::signal(SIGINT, onInterrupt); }
 
+namespace {
+
+bool presentPending(const Runtime& rt) {
+  return rt.graphics.open && (rt.screen.changed() || rt.cursorChanged || rt.host->needsPresent());
+}
+
+}  // namespace
+
+int64_t presentDue() {
+  const Runtime& rt = theRuntime;
+  return presentPending(rt) ? rt.lastPresent + presentIntervalMicros : std::numeric_limits<int64_t>::max();
+}
+
 void serviceHost(bool idle) {
   Runtime& rt = theRuntime;
   Host& host = *rt.host;
   const int64_t now = host.nowMicros();
-  const bool pending =
-      rt.graphics.open && (rt.screen.changed() || rt.cursorChanged || host.needsPresent());
+  const bool pending = presentPending(rt);
   const int64_t presentDue = rt.lastPresent + presentIntervalMicros;
   if (pending && now >= presentDue) {
     host.present(rt.screen, rt.cursor);

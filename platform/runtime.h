@@ -52,6 +52,9 @@ void installHost(std::unique_ptr<Host> host);
 // ends the program on a closed window. `idle` says the program is polling and
 // found nothing, so the host may rest a little.
 void serviceHost(bool idle);
+// When the changes waiting to be shown may be presented, on the host's clock;
+// never when nothing waits.
+int64_t presentDue();
 // A service did some work; polling after it is not idle.
 inline void noteActivity() { runtime().idlePolls = 0; }
 

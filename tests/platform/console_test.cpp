@@ -144,6 +144,27 @@ TEST(Timing, WaitMsTakesExactlyThatLongOnTheVirtualClock) {
   EXPECT_GE(host.nowMicros() - before, 1'020'000);
 }
 
+// A game's tick draws, waits 20 ms and looks at the keyboard. What it drew
+// must show early in the wait: shown at the end, the present would lengthen
+// every tick. Presents are held to one a display refresh, so one just before
+// the first tick puts the first few presents later in their waits.
+TEST(Timing, WhatATickDrewShowsAtTheStartOfItsWait) {
+  auto& host = startHeadless();
+  drawLine(0, 0, 10, 0);
+  const int presents = host.presents();
+  keyWaiting();
+  ASSERT_EQ(host.presents(), presents + 1);
+  for (int16_t tick = 1; tick <= 10; ++tick) {
+    drawLine(0, tick, 10, tick);
+    const int64_t waitStart = host.nowMicros();
+    waitMs(20);
+    keyWaiting();
+    if (tick > 6) {
+      EXPECT_LT(host.lastPresentAt() - waitStart, 100) << "tick " << tick;
+    }
+  }
+}
+
 TEST(Random, RandomBelowCoversItsRangeUniformly) {
   startHeadless();
   seedRandom();
