@@ -99,14 +99,14 @@ void waitMs(int16_t ms) {
   platform::Runtime& rt = runtime();
   platform::noteActivity();
   const int64_t deadline = rt.host->nowMicros() + int64_t{ms} * 1000;
-  for (;;) {
-    platform::serviceHost(false);
-    const int64_t now = rt.host->nowMicros();
-    if (now >= deadline) return;
-    // Short slices keep the window answering during long waits. A slice also
-    // ends when what was drawn before the wait may be shown: shown at the end
-    // of a game's tick, it would lengthen every tick.
-    rt.host->sleepUntil(std::min({deadline, now + 10'000, platform::presentDue()}));
+  platform::serviceHost(false);
+  for (int64_t now = rt.host->nowMicros(); now < deadline; now = rt.host->nowMicros()) {
+    // Slices keep the window answering during long waits; a game's tick of
+    // 20 ms sleeps once. A slice also ends when what was drawn before the wait
+    // may be shown: shown at the end of a tick, it would lengthen every tick.
+    rt.host->sleepUntil(std::min({deadline, now + 50'000, platform::presentDue()}));
+    // At the end the program looks for input soon anyway.
+    if (rt.host->nowMicros() < deadline) platform::serviceHost(false);
   }
 }
 

@@ -31,6 +31,8 @@ class HeadlessHost : public Host {
 
   int presents() const { return presents_; }
   int64_t lastPresentAt() const { return lastPresentAt_; }
+  int sleeps() const { return sleeps_; }
+  int polls() const { return polls_; }
   bool windowOpen() const { return windowOpen_; }
   const CursorImage& lastCursor() const { return lastCursor_; }
 
@@ -53,6 +55,7 @@ class HeadlessHost : public Host {
   std::multimap<int64_t, std::function<void(Input&)>> script_;
   int presents_ = 0;
   int64_t lastPresentAt_ = -1;
+  int sleeps_ = 0, polls_ = 0;
   CursorImage lastCursor_;
 };
 

@@ -144,10 +144,16 @@ TEST(Timing, WaitMsTakesExactlyThatLongOnTheVirtualClock) {
   EXPECT_GE(host.nowMicros() - before, 1'020'000);
 }
 
-// A game's tick draws, waits 20 ms and looks at the keyboard. What it drew
-// must show early in the wait: shown at the end, the present would lengthen
-// every tick. Presents are held to one a display refresh, so one just before
-// the first tick puts the first few presents later in their waits.
+// As a game's tick: draws, waits 20 ms, looks at the keyboard.
+void playTick(int16_t row) {
+  drawLine(0, row, 10, row);
+  waitMs(20);
+  keyWaiting();
+}
+
+// What a tick drew must show early in its wait: shown at the end, the present
+// would lengthen every tick. Presents are held to one a display refresh, so
+// one just before the first tick puts the first few later in their waits.
 TEST(Timing, WhatATickDrewShowsAtTheStartOfItsWait) {
   auto& host = startHeadless();
   drawLine(0, 0, 10, 0);
@@ -155,14 +161,24 @@ TEST(Timing, WhatATickDrewShowsAtTheStartOfItsWait) {
   keyWaiting();
   ASSERT_EQ(host.presents(), presents + 1);
   for (int16_t tick = 1; tick <= 10; ++tick) {
-    drawLine(0, tick, 10, tick);
-    const int64_t waitStart = host.nowMicros();
-    waitMs(20);
-    keyWaiting();
+    const int64_t start = host.nowMicros();
+    playTick(tick);
     if (tick > 6) {
-      EXPECT_LT(host.lastPresentAt() - waitStart, 100) << "tick " << tick;
+      EXPECT_LT(host.lastPresentAt() - start, 100) << "tick " << tick;
     }
   }
+}
+
+// Every wake and every look for input costs a system call or more: a tick
+// sleeps once, and asks for input at the start of its wait and when it looks
+// at the keyboard.
+TEST(Timing, ATickWakesOnceAndAsksForInputTwice) {
+  auto& host = startHeadless();
+  for (int16_t tick = 1; tick <= 10; ++tick) playTick(tick);
+  const int sleeps = host.sleeps(), polls = host.polls();
+  for (int16_t tick = 11; tick <= 20; ++tick) playTick(tick);
+  EXPECT_EQ(host.sleeps() - sleeps, 10);
+  EXPECT_EQ(host.polls() - polls, 20);
 }
 
 TEST(Random, RandomBelowCoversItsRangeUniformly) {
