@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 
 #include "console.h"
 #include "fonts.h"
@@ -170,15 +171,26 @@ TEST(Timing, WhatATickDrewShowsAtTheStartOfItsWait) {
 }
 
 // Every wake and every look for input costs a system call or more: a tick
-// sleeps once, and asks for input at the start of its wait and when it looks
-// at the keyboard.
-TEST(Timing, ATickWakesOnceAndAsksForInputTwice) {
+// sleeps once, and asks for input only when it looks at the keyboard.
+TEST(Timing, ATickWakesOnceAndAsksForInputOnce) {
   auto& host = startHeadless();
   for (int16_t tick = 1; tick <= 10; ++tick) playTick(tick);
   const int sleeps = host.sleeps(), polls = host.polls();
   for (int16_t tick = 11; tick <= 20; ++tick) playTick(tick);
   EXPECT_EQ(host.sleeps() - sleeps, 10);
-  EXPECT_EQ(host.polls() - polls, 20);
+  EXPECT_EQ(host.polls() - polls, 10);
+}
+
+// A program that only waits, short waits one after another, still sees the
+// window closed.
+TEST(Timing, ShortWaitsInARowKeepTheWindowAnswering) {
+  EXPECT_EXIT(
+      {
+        startHeadless().closeWindowAt(100'000);
+        for (int i = 0; i < 100; ++i) waitMs(20);
+        std::exit(3);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(Random, RandomBelowCoversItsRangeUniformly) {
