@@ -2,8 +2,8 @@
 // and draws every glyph of a font it takes at the smallest and largest sizes,
 // partly off the screen.
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 #include <string>
 
