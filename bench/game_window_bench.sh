@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# zigwurm in a real window under Xvfb: the tick period of a four-player game,
-# the CPU while the title screen waits and while a four-player game plays with
-# music, the peak resident size, and the time from the end of the one-second
-# start-up wait to the window. Targets (design): median tick < 20.5 ms, 99th
-# percentile < 21.5 ms; idle < 0.5 % and playing < 2 % of a core; window within
-# 100 ms; peak resident size < 24 MB.
+# zigwurm in a real window under Xvfb: a four-player game of full-length worms
+# with music played for SECONDS (default 30) by bench_game_window, which prints
+# its CPU and tick period; then the real program: the CPU while its title
+# screen waits, its peak resident size with a game and music under way, and
+# the time from the end of the one-second start-up wait to the window. Targets
+# (design): playing < 1 % of a core, median quiet tick < 20.3 ms, 99th
+# percentile < 21.0 ms; idle < 0.5 % of a core; window within 100 ms; peak
+# resident size < 24 MB.
 #   bench/game_window_bench.sh BUILD_DIR [seconds]
 set -euo pipefail
 build=$(realpath "$1")
-seconds=${2:-5}
+seconds=${2:-30}
 . "$(dirname "$0")/../tests/window/xvfb.sh"
 start_xvfb
 pid=
 trap 'kill "$pid" 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true' EXIT
 export SDL_AUDIODRIVER=dummy
 
-"$build/bench/bench_game_window" "$((2 * seconds))"
+"$build/bench/bench_game_window" "$seconds"
 
 cd "$build"
 started=$(date +%s%N)
@@ -40,9 +42,8 @@ measure() {
 # Device 1: SDL's dummy output, which renders the music in real time.
 xdotool key --window "$window" 1
 sleep 1
-measure "idle, the title screen waiting for a key" "$seconds"
+measure "idle, the title screen waiting for a key" 5
 xdotool key --window "$window" 4
-sleep 0.2
 # The worms run into the border and come back until their lives are gone.
-measure "playing, four players and music" 3
+sleep 3
 echo "peak resident size: $(awk '/VmHWM/ { print $2, $3 }' "/proc/$pid/status")"

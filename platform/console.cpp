@@ -2,6 +2,7 @@
 // keyboard, the clock and the random source.
 #include "console.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int consoleColumns = 80, consoleRows = 25;
 constexpr int cellWidth = 8, cellHeight = 16;
+constexpr int64_t waitSliceMicros = 50'000;
 
 void fillCells(int firstColumn, int lastColumn, int row, uint8_t colour) {
   static constexpr FillPattern solid{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -97,13 +99,20 @@ uint8_t nextKey() {
 void waitMs(int16_t ms) {
   platform::Runtime& rt = runtime();
   platform::noteActivity();
-  const int64_t deadline = rt.host->nowMicros() + int64_t{ms} * 1000;
-  for (;;) {
+  const int64_t start = rt.host->nowMicros(), deadline = start + int64_t{ms} * 1000;
+  // A game's tick looks at the keyboard just before and after its wait, so it
+  // needs only to show what it drew; waits in a row look for input once a slice.
+  if (start - rt.lastPoll < platform::waitSliceMicros)
+    platform::presentIfDue();
+  else
     platform::serviceHost(false);
-    const int64_t now = rt.host->nowMicros();
-    if (now >= deadline) return;
-    // Short slices keep the window answering during long waits.
-    rt.host->sleepUntil(std::min(deadline, now + 10'000));
+  for (int64_t now = start; now < deadline; now = rt.host->nowMicros()) {
+    // Slices keep the window answering during long waits; a game's tick of
+    // 20 ms sleeps once. A slice also ends when what was drawn before the wait
+    // may be shown: shown at the end of a tick, it would lengthen every tick.
+    rt.host->sleepUntil(std::min({deadline, now + platform::waitSliceMicros, platform::presentDue()}));
+    // At the end the program looks for input soon anyway.
+    if (rt.host->nowMicros() < deadline) platform::serviceHost(false);
   }
 }
 

@@ -46,6 +46,7 @@ bool HeadlessHost::openWindow() {
 }
 
 void HeadlessHost::pollInput(Input& input, int64_t restUntil) {
+  ++polls_;
   now_ += pollCostMicros;
   if (restUntil > now_) {
     // Nothing to do until the next scripted input: skip straight to it.
@@ -73,8 +74,12 @@ void HeadlessHost::present(IndexedScreen& screen, const CursorImage& cursor) {
   screen.takeChanges();
   lastCursor_ = cursor;
   ++presents_;
+  lastPresentAt_ = now_;
 }
 
-void HeadlessHost::sleepUntil(int64_t micros) { now_ = std::max(now_, micros); }
+void HeadlessHost::sleepUntil(int64_t micros) {
+  ++sleeps_;
+  now_ = std::max(now_, micros);
+}
 
 }  // namespace platform

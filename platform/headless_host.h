@@ -30,6 +30,9 @@ class HeadlessHost : public Host {
   void setIdleLimit(int64_t micros) { idleLimit_ = micros; }
 
   int presents() const { return presents_; }
+  int64_t lastPresentAt() const { return lastPresentAt_; }
+  int sleeps() const { return sleeps_; }
+  int polls() const { return polls_; }
   bool windowOpen() const { return windowOpen_; }
   const CursorImage& lastCursor() const { return lastCursor_; }
 
@@ -51,6 +54,8 @@ class HeadlessHost : public Host {
   int64_t idleLimit_ = 600'000'000;
   std::multimap<int64_t, std::function<void(Input&)>> script_;
   int presents_ = 0;
+  int64_t lastPresentAt_ = -1;
+  int sleeps_ = 0, polls_ = 0;
   CursorImage lastCursor_;
 };
 

@@ -24,8 +24,9 @@ constexpr int16_t silentOutput = 0;
 constexpr size_t maxDevices = 9;  // chosen with one digit
 constexpr size_t maxNameLength = 70;
 constexpr int16_t loopAtEnd = 4;
-// Frames per device callback: about 50 ms at the game's 10000 Hz.
-constexpr Uint16 deviceBufferFrames = 512;
+// Frames per device callback: about 100 ms at the game's 10000 Hz. Each call
+// wakes the audio thread; the music need not follow anything sooner.
+constexpr Uint16 deviceBufferFrames = 1024;
 
 class MusicKit {
  public:

@@ -27,8 +27,9 @@ inline constexpr int16_t alreadyPlaying = 3;
 
 struct PlayerSettings {
   int32_t sampleRate = 10000;
-  // Starts again from order 0, row 0 at the song's end, whatever restart
-  // position the module names; otherwise silence after the end.
+  // Follows the song's own jump back for ever; a song that runs off its last
+  // order starts again from order 0, row 0, whatever restart position the
+  // module names. Otherwise silence after the end.
   bool loop = false;
   std::array<uint8_t, 4> channelVolumes{255, 255, 255, 255};
 };
@@ -57,6 +58,7 @@ class ModulePlayer {
 
   std::unique_ptr<openmpt::module_ext> module_;
   PlayerSettings settings_;
+  std::vector<bool> ordersJumpedTo_;  // by order number
 };
 
 // The whole file; nullopt when it is missing, cannot be read or is not a

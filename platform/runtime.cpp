@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "console.h"
 
@@ -35,7 +36,7 @@ void installHost(std::unique_ptr<Host> host) {
   rt.cursorChanged = false;
   rt.cursorLevel = -1;
   rt.idlePolls = 0;
-  rt.lastPresent = -1'000'000;
+  rt.lastPresent = rt.lastPoll = -1'000'000;
   rt.host = std::move(host);
   interrupted = 0;
   exitProc = nullptr;
@@ -43,27 +44,39 @@ void installHost(std::unique_ptr<Host> host) {
 
 void installInterruptHandler() { std::signal(SIGINT, onInterrupt); }
 
+namespace {
+
+bool presentPending(const Runtime& rt) {
+  return rt.graphics.open && (rt.screen.changed() || rt.cursorChanged || rt.host->needsPresent());
+}
+
+}  // namespace
+
+int64_t presentDue() {
+  const Runtime& rt = theRuntime;
+  return presentPending(rt) ? rt.lastPresent + presentIntervalMicros : std::numeric_limits<int64_t>::max();
+}
+
+void presentIfDue() {
+  Runtime& rt = theRuntime;
+  const int64_t now = rt.host->nowMicros();
+  if (now < presentDue()) return;
+  rt.host->present(rt.screen, rt.cursor);
+  rt.cursorChanged = false;
+  rt.lastPresent = now;
+}
+
 void serviceHost(bool idle) {
   Runtime& rt = theRuntime;
-  Host& host = *rt.host;
-  const int64_t now = host.nowMicros();
-  const bool pending =
-      rt.graphics.open && (rt.screen.changed() || rt.cursorChanged || host.needsPresent());
-  const int64_t presentDue = rt.lastPresent + presentIntervalMicros;
-  if (pending && now >= presentDue) {
-    host.present(rt.screen, rt.cursor);
-    rt.cursorChanged = false;
-    rt.lastPresent = now;
-  }
+  presentIfDue();
+  const int64_t now = rt.host->nowMicros();
   int64_t restUntil = now;
   // The first empty poll after other work may be a game's once-a-tick look at
   // the keyboard and must not rest; polls in a row are a wait for input.
-  if (idle && ++rt.idlePolls >= 2) {
-    restUntil = now + longestRestMicros;
-    if (pending && rt.lastPresent != now) restUntil = std::min(restUntil, presentDue);
-  }
+  if (idle && ++rt.idlePolls >= 2) restUntil = std::min(now + longestRestMicros, presentDue());
   if (!idle) rt.idlePolls = 0;
-  host.pollInput(rt.input, restUntil);
+  rt.host->pollInput(rt.input, restUntil);
+  rt.lastPoll = now;
   if (interrupted) rt.input.breakPressed = true;
   if (rt.input.quit) haltProgram(0);
 }

@@ -39,7 +39,7 @@ struct Runtime {
   int cursorLevel = -1;        // shown while 0; drivers count hides below it
   std::mt19937 random{1};
   int idlePolls = 0;          // polls in a row that found nothing and did nothing else
-  int64_t lastPresent = -1'000'000;
+  int64_t lastPresent = -1'000'000, lastPoll = -1'000'000;
 };
 
 extern Runtime theRuntime;
@@ -52,6 +52,11 @@ void installHost(std::unique_ptr<Host> host);
 // ends the program on a closed window. `idle` says the program is polling and
 // found nothing, so the host may rest a little.
 void serviceHost(bool idle);
+// When the changes waiting to be shown may be presented, on the host's clock;
+// never when nothing waits.
+int64_t presentDue();
+// The part of serviceHost that shows what changed, without looking for input.
+void presentIfDue();
 // A service did some work; polling after it is not idle.
 inline void noteActivity() { runtime().idlePolls = 0; }
 

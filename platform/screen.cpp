@@ -22,7 +22,10 @@ uint8_t IndexedScreen::pixel(int x, int y) const {
 
 void IndexedScreen::markDirty(int x1, int y1, int x2, int y2) {
   for (int ty = y1 / tileSize; ty <= y2 / tileSize; ++ty)
-    for (int tx = x1 / tileSize; tx <= x2 / tileSize; ++tx) dirtyTiles_[ty * tileColumns + tx] = true;
+    for (int tx = x1 / tileSize; tx <= x2 / tileSize; ++tx) {
+      dirtyTiles_[ty * tileColumns + tx] = true;
+      solidTiles_[ty * tileColumns + tx] = mixedTile;
+    }
   anyDirty_ = true;
 }
 
@@ -43,6 +46,8 @@ void IndexedScreen::fillRect(int x1, int y1, int x2, int y2, const FillPattern& 
   x2 = std::min(x2, screenWidth - 1);
   y2 = std::min(y2, screenHeight - 1);
   if (x1 > x2 || y1 > y2) return;
+  const bool solid = std::all_of(pattern.begin(), pattern.end(), [](uint8_t bits) { return bits == 0xFF; });
+  if (solid && tilesAllOf(x1, y1, x2, y2, colour)) return;
   // Only what really changes is marked, so redrawing a cell in the colour it
   // already has costs the present nothing.
   for (int y = y1; y <= y2; ++y) {
@@ -71,6 +76,18 @@ void IndexedScreen::fillRect(int x1, int y1, int x2, int y2, const FillPattern& 
     }
     if (last >= 0) markDirty(first, y, last, y);
   }
+  if (!solid) return;
+  // The tiles it covers whole are now all of its colour.
+  for (int ty = (y1 + tileSize - 1) / tileSize; ty < (y2 + 1) / tileSize; ++ty)
+    for (int tx = (x1 + tileSize - 1) / tileSize; tx < (x2 + 1) / tileSize; ++tx)
+      solidTiles_[ty * tileColumns + tx] = colour;
+}
+
+bool IndexedScreen::tilesAllOf(int x1, int y1, int x2, int y2, uint8_t colour) const {
+  for (int ty = y1 / tileSize; ty <= y2 / tileSize; ++ty)
+    for (int tx = x1 / tileSize; tx <= x2 / tileSize; ++tx)
+      if (solidTiles_[ty * tileColumns + tx] != colour) return false;
+  return true;
 }
 
 void IndexedScreen::line(int x1, int y1, int x2, int y2, uint8_t colour) {
@@ -95,6 +112,7 @@ void IndexedScreen::line(int x1, int y1, int x2, int y2, uint8_t colour) {
 void IndexedScreen::clear() {
   pixels_.fill(0);
   markDirty(0, 0, screenWidth - 1, screenHeight - 1);
+  solidTiles_.fill(0);
 }
 
 void IndexedScreen::scrollUp(int top, int bottom, int by, uint8_t fill) {

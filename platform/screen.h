@@ -63,8 +63,16 @@ class IndexedScreen {
 
  private:
   void markDirty(int x1, int y1, int x2, int y2);
+  // Whether every tile the rectangle touches is known to be all of the colour.
+  bool tilesAllOf(int x1, int y1, int x2, int y2, uint8_t colour) const;
 
   std::array<uint8_t, screenWidth * screenHeight> pixels_{};
+  // Per tile, the one colour all its pixels have, or mixedTile when that is
+  // not known. The game redraws every worm cell each tick, mostly in the colour
+  // it has: one byte here says so without reading eight rows of pixels, which
+  // after the tick's 20 ms wait come from memory, not the cache.
+  static constexpr uint8_t mixedTile = 0xFF;
+  std::array<uint8_t, tileColumns * tileRows> solidTiles_{};
   std::array<Rgb6, 16> palette_;
   std::array<bool, tileColumns * tileRows> dirtyTiles_{};
   bool anyDirty_ = false;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -81,6 +83,76 @@ TEST(ShippedModule, LoopingStartsAgainFromTheFirstOrder) {
     });
     EXPECT_TRUE(wrapped);
     EXPECT_GT(highestOrder, 4);
+  }
+}
+
+// A four-channel ProTracker module of four-row patterns, one per order, each
+// sounding one note on its first row and ending on row 3 with a pattern break
+// or the given position jump.
+std::vector<uint8_t> moduleOfOrders(size_t orders, std::optional<uint8_t> jumpFromLastTo, uint8_t restartPosition) {
+  constexpr size_t rows = 64, channels = 4, sampleBytes = 32;
+  std::vector<uint8_t> bytes(20);
+  const auto word = [&](uint16_t value) { bytes.insert(bytes.end(), {uint8_t(value >> 8), uint8_t(value)}); };
+  for (int sample = 1; sample <= 31; ++sample) {
+    bytes.resize(bytes.size() + 22);
+    const bool square = sample == 1;
+    word(square ? sampleBytes / 2 : 0);  // length in words
+    bytes.push_back(0);                  // finetune
+    bytes.push_back(square ? 64 : 0);    // volume
+    word(0);                             // loop start
+    word(square ? sampleBytes / 2 : 1);  // loop length: the whole square
+  }
+  bytes.push_back(uint8_t(orders));
+  bytes.push_back(restartPosition);
+  for (size_t order = 0; order < 128; ++order) bytes.push_back(uint8_t(order < orders ? order : 0));
+  bytes.insert(bytes.end(), {'M', '.', 'K', '.'});
+  for (size_t pattern = 0; pattern < orders; ++pattern)
+    for (size_t row = 0; row < rows; ++row)
+      for (size_t channel = 0; channel < channels; ++channel) {
+        std::array<uint8_t, 4> cell{};
+        if (channel == 0 && row == 0) cell = {0x01, 0xAC, 0x10, 0};  // C-2, sample 1
+        if (channel == 0 && row == 3) {
+          const bool jump = pattern == orders - 1 && jumpFromLastTo;
+          cell = {0, 0, uint8_t(jump ? 0x0B : 0x0D), jump ? *jumpFromLastTo : uint8_t{0}};
+        }
+        bytes.insert(bytes.end(), cell.begin(), cell.end());
+      }
+  for (size_t i = 0; i < sampleBytes; ++i) bytes.push_back(i < sampleBytes / 2 ? 0x40 : 0xC0);
+  return bytes;
+}
+
+// A song that jumps back plays its loop for ever, as module players do; only
+// a song that runs off its last order starts again at order 0, whatever
+// restart position it names.
+TEST(ModulePlayer, LoopingFollowsTheSongsOwnJumpBack) {
+  struct Case {
+    const char* name;
+    std::optional<uint8_t> jumpFromLastTo;
+    uint8_t restartPosition;
+    std::vector<int32_t> orders;  // as they come
+  };
+  const Case cases[] = {
+      {"intro, then a jump back to order 1", 1, 127, {0, 1, 2, 1, 2, 1, 2, 1}},
+      {"a jump back to the restart position", 1, 1, {0, 1, 2, 1, 2, 1, 2, 1}},
+      {"a jump back from a two-order song", 0, 127, {0, 1, 0, 1, 0, 1, 0, 1}},
+      {"no jump, restart position 1", std::nullopt, 1, {0, 1, 2, 0, 1, 2, 0, 1}},
+      {"no jump, no restart position", std::nullopt, 127, {0, 1, 2, 0, 1, 2, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t orders = c.jumpFromLastTo == uint8_t{0} ? 2 : 3;
+    auto player = ModulePlayer::load(moduleOfOrders(orders, c.jumpFromLastTo, c.restartPosition),
+                                     {rate, true, {255, 255, 255, 255}}, ignoredLog);
+    ASSERT_TRUE(player);
+    // Four rows at speed 6 last 0.48 s; 5 ms pieces see every order.
+    std::vector<int16_t> piece(2 * rate / 200);
+    std::vector<int32_t> seen;
+    while (seen.size() < c.orders.size()) {
+      ASSERT_EQ(player->render(piece), piece.size() / 2);
+      if (seen.empty() || seen.back() != player->order()) seen.push_back(player->order());
+      ASSERT_LT(seen.size(), 20u);
+    }
+    EXPECT_EQ(seen, c.orders);
   }
 }
 

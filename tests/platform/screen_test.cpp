@@ -8,6 +8,7 @@ using platform::IndexedScreen;
 using platform::Rect;
 
 constexpr FillPattern solid{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr FillPattern halftone{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
 
 std::vector<Rect> areas(IndexedScreen& s) { return s.takeChanges().areas; }
 
@@ -40,6 +41,38 @@ TEST(ScreenChanges, OnlyWhatReallyChangesIsShownAgain) {
   const IndexedScreen::Changes c = s.takeChanges();
   EXPECT_TRUE(c.palette);
   EXPECT_TRUE(c.areas.empty());
+}
+
+// The game redraws every cell of every worm each tick, mostly in the colour
+// the cell has. Whatever else drew into such a cell in between, a fill of it
+// must still paint it whole and show it again.
+TEST(ScreenChanges, AFillAfterAnyOtherDrawingPaintsTheWholeCell) {
+  struct Case {
+    const char* name;
+    void (*draw)(IndexedScreen&);
+  };
+  const Case cases[] = {
+      {"a pixel", [](IndexedScreen& s) { s.setPixel(84, 90, 3); }},
+      {"a line", [](IndexedScreen& s) { s.line(70, 92, 100, 92, 3); }},
+      {"a fill of part of it", [](IndexedScreen& s) { s.fillRect(76, 84, 81, 89, solid, 3); }},
+      {"a patterned fill", [](IndexedScreen& s) { s.fillRect(80, 88, 87, 95, halftone, 5); }},
+      {"a fill of its row of cells", [](IndexedScreen& s) { s.fillRect(0, 88, 639, 95, solid, 3); }},
+      {"the screen cleared", [](IndexedScreen& s) { s.clear(); }},
+      {"the console scrolled", [](IndexedScreen& s) { s.scrollUp(0, 479, 16, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IndexedScreen s;
+    s.fillRect(0, 96, 639, 111, solid, 3);  // what the scroll brings up
+    s.fillRect(80, 88, 87, 95, solid, 5);
+    s.takeChanges();
+    c.draw(s);
+    s.takeChanges();
+    s.fillRect(80, 88, 87, 95, solid, 5);
+    EXPECT_EQ(areas(s), (std::vector<Rect>{{80, 88, 87, 95}}));
+    for (int y = 88; y <= 95; ++y)
+      for (int x = 80; x <= 87; ++x) ASSERT_EQ(s.pixel(x, y), 5) << x << ", " << y;
+  }
 }
 
 }  // namespace

@@ -3,11 +3,10 @@
 start_xvfb() {
   local said n
   # Xvfb takes a free display itself and names it, so tests running side by
-  # side never pick the same one; it must then answer a client too.
+  # side never pick the same one; it must then answer a client too. A server
+  # that resets when its last client leaves refuses the next one for a moment.
   said=$(mktemp)
-  # -noreset: a server that resets as its last client leaves (xdpyinfo below)
-  # refuses the clients that connect meanwhile.
-  Xvfb -displayfd 1 -noreset -screen 0 1024x768x24 -nolisten tcp >"$said" 2>/dev/null &
+  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$said" 2>/dev/null &
   XVFB_PID=$!
   trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
   for _ in $(seq 200); do
