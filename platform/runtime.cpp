@@ -3,8 +3,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "console.h"
+#include "screenshot.h"
 
 ExitStep exitProc = nullptr;
 
@@ -24,9 +26,10 @@ void onInterrupt(int) { interrupted = 1; }
 
 Runtime theRuntime;
 
-void installHost(std::unique_ptr<Host> host) {
+void installHost(std::unique_ptr<Host> host, RunSettings settings) {
   Runtime& rt = theRuntime;
   rt.host.reset();
+  rt.settings = std::move(settings);
   rt.screen = IndexedScreen{};
   rt.input = Input{};
   rt.graphics = GraphicsState{};
@@ -64,6 +67,10 @@ void serviceHost(bool idle) {
   }
   if (!idle) rt.idlePolls = 0;
   host.pollInput(rt.input, restUntil);
+  if (rt.input.screenshotWanted) {
+    rt.input.screenshotWanted = false;
+    takeScreenshot(rt.screen, rt.settings.programName, std::time(nullptr));
+  }
   if (interrupted) rt.input.breakPressed = true;
   if (rt.input.quit) haltProgram(0);
 }

@@ -1,6 +1,7 @@
 // The desktop host: one SDL2 window showing the indexed screen at the largest
 // whole scale that fits, keyboard by physical key position, mouse in screen
-// pixels. Uses the window surface, not a renderer, so that no OpenGL is loaded.
+// pixels, pads as players. Uses the window surface, not a renderer, so that no
+// OpenGL is loaded.
 #include <SDL.h>
 #include <sys/prctl.h>
 
@@ -11,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "keymap.h"
+#include "gamepads.h"
+#include "key_bindings.h"
 #include "options.h"
 #include "picture_layout.h"
 #include "program.h"
@@ -59,6 +61,9 @@ class SdlHost : public Host {
 
   std::string title_;
   Options options_;
+  KeyBindings keys_;
+  std::string padMappings_;  // a file of SDL game controller mappings, if it exists
+  Gamepads pads_;
   Clock::time_point start_ = Clock::now();
   SDL_Window* window_ = nullptr;
   int windowWidth_ = 0, windowHeight_ = 0;  // the size the layout was made for
@@ -101,11 +106,13 @@ bool SdlHost::openWindow() {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   placePicture(w, h);
+  pads_.start(padMappings_);
   return true;
 }
 
 void SdlHost::closeWindow() {
   if (!window_) return;
+  pads_.stop();
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -168,7 +175,7 @@ void SdlHost::handle(const SDL_Event& event, Input& input) {
       }
       const KeyModifiers modifiers{(key.mod & KMOD_SHIFT) != 0, ctrl, alt, (key.mod & KMOD_NUM) != 0,
                                    (key.mod & KMOD_CAPS) != 0};
-      if (auto pc = translateKey(key.scancode, modifiers)) input.keys.push(*pc);
+      pressKey(input, keys_, key.scancode, modifiers, event.key.repeat != 0);
       break;
     }
     case SDL_MOUSEMOTION:
@@ -187,6 +194,7 @@ void SdlHost::handle(const SDL_Event& event, Input& input) {
       break;
     }
     default:
+      pads_.handle(event, input.keys);
       break;
   }
 }
@@ -295,7 +303,7 @@ void SdlHost::sleepUntil(int64_t micros) {
 }
 
 void start(const char* programName, const Options& options) {
-  installHost(std::make_unique<SdlHost>(programName, options));
+  installHost(std::make_unique<SdlHost>(programName, options), RunSettings{programName});
   installInterruptHandler();
 }
 

@@ -1,0 +1,40 @@
+// Game controllers for the SDL host: any pad that SDL's game-controller API
+// knows, opened as it is plugged in and closed as it goes, its buttons and
+// left stick turned into keys by PadPlayers.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "keyboard.h"
+#include "pad_players.h"
+
+union SDL_Event;
+struct _SDL_GameController;
+
+namespace platform {
+
+class Gamepads {
+ public:
+  Gamepads() = default;
+  Gamepads(const Gamepads&) = delete;
+  Gamepads& operator=(const Gamepads&) = delete;
+  ~Gamepads() { stop(); }
+
+  // Starts SDL's game controllers, with the mappings of `mappingFile` (SDL's
+  // own database format) added when it exists. The pads already plugged in
+  // announce themselves as events.
+  void start(const std::string& mappingFile);
+  void stop();
+
+  // Handles a pad's event; false for any other event.
+  bool handle(const SDL_Event& event, KeyQueue& keys);
+
+ private:
+  bool started_ = false;
+  std::map<int32_t, _SDL_GameController*> open_;  // by joystick instance id
+  PadPlayers players_;
+};
+
+}  // namespace platform
