@@ -60,6 +60,19 @@ void write(std::string_view text) {
   }
 }
 
+void wait(int64_t micros) {
+  Runtime& rt = runtime();
+  noteActivity();
+  const int64_t deadline = rt.host->nowMicros() + micros;
+  for (;;) {
+    serviceHost(false);
+    const int64_t now = rt.host->nowMicros();
+    if (now >= deadline) return;
+    // Short slices keep the window answering during long waits.
+    rt.host->sleepUntil(std::min(deadline, now + 10'000));
+  }
+}
+
 void writeLineEnd() {
   Runtime& rt = runtime();
   if (!rt.console.onGraphics) {
@@ -94,18 +107,9 @@ uint8_t nextKey() {
   }
 }
 
-void waitMs(int16_t ms) {
-  platform::Runtime& rt = runtime();
-  platform::noteActivity();
-  const int64_t deadline = rt.host->nowMicros() + int64_t{ms} * 1000;
-  for (;;) {
-    platform::serviceHost(false);
-    const int64_t now = rt.host->nowMicros();
-    if (now >= deadline) return;
-    // Short slices keep the window answering during long waits.
-    rt.host->sleepUntil(std::min(deadline, now + 10'000));
-  }
-}
+void waitMs(int16_t ms) { platform::wait(int64_t{ms} * 1000); }
+
+void waitTick(int16_t ms) { platform::wait(int64_t{ms} * 1000 * 100 / runtime().settings.speedPercent); }
 
 void moveCursor(int16_t column, int16_t row) {
   if (column < 1 || column > platform::consoleColumns || row < 1 || row > platform::consoleRows)

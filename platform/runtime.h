@@ -32,6 +32,7 @@ struct ConsoleState {
 // What the program was started with, beyond its host.
 struct RunSettings {
   std::string programName = "zigwurm";  // names its screenshots
+  int speedPercent = 100;               // the pace of the quiet game tick
 };
 
 struct Runtime {
