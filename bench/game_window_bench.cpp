@@ -1,8 +1,10 @@
 // The pace of a real game in a real window: four worms, each going round a
-// square of its own, ticks timed with the steady clock for some seconds. Prints
-// the median and the 99th percentile of the quiet ticks (nobody ate or lost a
-// life, so the tick waited its 20 ms). Target: under 20.5 ms and 21.5 ms.
-// Also how long openGraphics takes to bring up the window (target: 100 ms).
+// square of its own, ticks timed with the steady clock for some seconds, at the
+// speeds of 50, 100 and 200 %. Prints the median and the 99th percentile of the
+// quiet ticks (nobody ate or lost a life, so the tick waited its 20 ms, scaled
+// by the speed). Target at 100 %: under 20.5 ms and 21.5 ms; at 50 and 200 %
+// the same margins over 40 and 10 ms. Also how long openGraphics takes to
+// bring up the window (target: 100 ms).
 // Run by bench/game_window_bench.sh under Xvfb:
 //   bench_game_window [seconds]
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "graphics.h"
 #include "play.h"
 #include "program.h"
+#include "runtime.h"
 
 namespace {
 
@@ -54,17 +57,8 @@ double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Plays in a scratch directory that holds the level of squares.
+// Plays a game from its start in the current folder, which holds the level of squares.
 std::vector<double> timeQuietTicks(double seconds, int& eventTicks) {
-  ScratchDirectory dir;
-  std::string starts;
-  for (int p = 1; p <= maxPlayers; ++p) starts += numberLines({squareLeft[p], squareTop[p], right});
-  writeFile(levelFileName(1), levelGrid() + starts);
-
-  const auto opening = Clock::now();
-  openGraphics(vgaDriver, vgaHighMode, "");
-  std::printf("openGraphics: the window up in %.1f ms\n", millisecondsSince(opening));
-  useGraphicsConsole();
   game.playerCount = maxPlayers;
   prepareGame();
   beginPlay();
@@ -83,7 +77,6 @@ std::vector<double> timeQuietTicks(double seconds, int& eventTicks) {
     else
       ++eventTicks;
   }
-  closeGraphics();
   return quiet;
 }
 
@@ -92,14 +85,27 @@ std::vector<double> timeQuietTicks(double seconds, int& eventTicks) {
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
   startPlatform("zigwurm bench");
-  int eventTicks = 0;
-  const std::vector<double> quiet = timeQuietTicks(seconds, eventTicks);
-  if (quiet.empty()) {
-    std::fputs("no quiet tick was timed\n", stderr);
-    haltProgram(1);
+  ScratchDirectory dir;
+  std::string starts;
+  for (int p = 1; p <= maxPlayers; ++p) starts += numberLines({squareLeft[p], squareTop[p], right});
+  writeFile(levelFileName(1), levelGrid() + starts);
+  const auto opening = Clock::now();
+  openGraphics(vgaDriver, vgaHighMode, "");
+  std::printf("openGraphics: the window up in %.1f ms\n", millisecondsSince(opening));
+  useGraphicsConsole();
+  for (const int speed : {100, 50, 200}) {
+    platform::runtime().settings.speedPercent = speed;
+    int eventTicks = 0;
+    const std::vector<double> quiet = timeQuietTicks(seconds / 3, eventTicks);
+    if (quiet.empty()) {
+      std::fputs("no quiet tick was timed\n", stderr);
+      haltProgram(1);
+    }
+    std::printf("speed %d %%: %zu quiet ticks, %d with an event; period median %.3f ms, 99th percentile %.3f ms, "
+                "longest %.3f ms (the wait alone: %.1f ms)\n",
+                speed, quiet.size(), eventTicks, percentile(quiet, 0.5), percentile(quiet, 0.99),
+                percentile(quiet, 1.0), 20.0 * 100 / speed);
   }
-  std::printf("game ticks in a real window: %zu quiet, %d with an event\n", quiet.size(), eventTicks);
-  std::printf("quiet tick period: median %.3f ms, 99th percentile %.3f ms, longest %.3f ms\n",
-              percentile(quiet, 0.5), percentile(quiet, 0.99), percentile(quiet, 1.0));
+  closeGraphics();
   haltProgram(0);
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# zigwurm in a real window under Xvfb: the tick period of a four-player game,
-# the CPU while the title screen waits and while a four-player game plays with
-# music, the peak resident size, and the time from the end of the one-second
-# start-up wait to the window. Targets (design): median tick < 20.5 ms, 99th
+# zigwurm in a real window under Xvfb: the tick period of a four-player game at
+# the speeds of 50, 100 and 200 %, the CPU while the title screen waits and
+# while a four-player game plays with music, the peak resident size, and the
+# time from the end of the one-second start-up wait to the window. Targets (design): median tick < 20.5 ms, 99th
 # percentile < 21.5 ms; idle < 0.5 % and playing < 2 % of a core; window within
 # 100 ms; peak resident size < 24 MB.
 #   bench/game_window_bench.sh BUILD_DIR [seconds]
