@@ -30,8 +30,12 @@ void Gamepads::start(const std::string& mappingFile) {
   // Mappings added once the controllers have started would not make the pads
   // already plugged in into controllers.
   std::error_code error;
-  if (!mappingFile.empty() && std::filesystem::exists(mappingFile, error) &&
-      SDL_GameControllerAddMappingsFromFile(mappingFile.c_str()) < 0)
+  const auto type = mappingFile.empty() ? std::filesystem::file_type::not_found
+                                        : std::filesystem::status(mappingFile, error).type();
+  // SDL would read a folder as a file of endless size, and wait on a FIFO.
+  if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
+    std::fprintf(stderr, "%s: not a plain file\n", mappingFile.c_str());
+  else if (type == std::filesystem::file_type::regular && SDL_GameControllerAddMappingsFromFile(mappingFile.c_str()) < 0)
     std::fprintf(stderr, "%s: %s\n", mappingFile.c_str(), SDL_GetError());
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);

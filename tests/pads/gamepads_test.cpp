@@ -141,14 +141,13 @@ TEST_F(Gamepads, APadUnknownToSdlIsKnownByTheMappingFileOrTheEnvironment) {
   }
 }
 
-TEST_F(Gamepads, AMappingFileThatCannotBeReadIsOneLineAndThePadsStillPlay) {
+TEST_F(Gamepads, AMappingFileThatIsAFolderIsOneLineAndThePadsStillPlay) {
   ScratchDirectory dir;
   std::filesystem::create_directory("gamecontrollerdb.txt");
   testing::internal::CaptureStderr();
   pads.start("gamecontrollerdb.txt");
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(said.rfind("gamecontrollerdb.txt: ", 0), 0u) << said;
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(said, "gamecontrollerdb.txt: not a plain file\n");
   VirtualPad pad;
   EXPECT_EQ(typed(), Codes{});
   pad.press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
