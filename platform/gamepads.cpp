@@ -26,6 +26,9 @@ std::optional<PadButton> padButton(uint8_t button) {
 }  // namespace
 
 void Gamepads::start(const std::string& mappingFile) {
+  // Left to SDL, the pads would be read every millisecond of a wait, and an
+  // idle program would cost a few per cent of a core.
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   if (started_ || SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return;
   // Mappings added once the controllers have started would not make the pads
   // already plugged in into controllers.
@@ -54,6 +57,10 @@ void Gamepads::stop() {
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   started_ = false;
+}
+
+void Gamepads::update() {
+  if (started_) SDL_JoystickUpdate();
 }
 
 bool Gamepads::handle(const SDL_Event& event, KeyQueue& keys) {

@@ -28,6 +28,11 @@ class Gamepads {
   void start(const std::string& mappingFile);
   void stop();
 
+  // Reads the pads and looks for new ones. SDL leaves that to us, so that
+  // waiting for events needs no polling while no pad is plugged in.
+  void update();
+  bool any() const { return !open_.empty(); }
+
   // Handles a pad's event; false for any other event.
   bool handle(const SDL_Event& event, KeyQueue& keys);
 

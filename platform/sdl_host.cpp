@@ -48,6 +48,7 @@ class SdlHost : public Host {
 
  private:
   using Clock = std::chrono::steady_clock;
+  static constexpr int64_t padLookMicros = 20'000;
 
   void handle(const SDL_Event& event, Input& input);
   void placePicture(int windowWidth, int windowHeight);
@@ -142,9 +143,12 @@ void SdlHost::pollInput(Input& input, int64_t restUntil) {
     return;
   }
   SDL_Event event;
-  const int64_t rest = restUntil - nowMicros();
+  int64_t rest = restUntil - nowMicros();
+  // Pads wake no wait: look at them now and then.
+  if (pads_.any()) rest = std::min(rest, padLookMicros);
   if (rest >= 1000 && SDL_WaitEventTimeout(&event, static_cast<int>(rest / 1000)))
     handle(event, input);
+  pads_.update();
   while (SDL_PollEvent(&event)) handle(event, input);
 }
 
