@@ -62,8 +62,6 @@ class SdlHost : public Host {
 
   std::string title_;
   Options options_;
-  KeyBindings keys_;
-  std::string padMappings_;  // a file of SDL game controller mappings, if it exists
   Gamepads pads_;
   Clock::time_point start_ = Clock::now();
   SDL_Window* window_ = nullptr;
@@ -107,7 +105,7 @@ bool SdlHost::openWindow() {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   placePicture(w, h);
-  pads_.start(padMappings_);
+  pads_.start(options_.padMappings);
   return true;
 }
 
@@ -179,7 +177,7 @@ void SdlHost::handle(const SDL_Event& event, Input& input) {
       }
       const KeyModifiers modifiers{(key.mod & KMOD_SHIFT) != 0, ctrl, alt, (key.mod & KMOD_NUM) != 0,
                                    (key.mod & KMOD_CAPS) != 0};
-      pressKey(input, keys_, key.scancode, modifiers, event.key.repeat != 0);
+      pressKey(input, options_.keys, key.scancode, modifiers, event.key.repeat != 0);
       break;
     }
     case SDL_MOUSEMOTION:
@@ -307,7 +305,7 @@ void SdlHost::sleepUntil(int64_t micros) {
 }
 
 void start(const char* programName, const Options& options) {
-  installHost(std::make_unique<SdlHost>(programName, options), RunSettings{programName});
+  installHost(std::make_unique<SdlHost>(programName, options), RunSettings{programName, options.speedPercent});
   installInterruptHandler();
 }
 
