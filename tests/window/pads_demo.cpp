@@ -1,4 +1,4 @@
-// zigwurm as its main runs it, with pads that a test plugs in and presses by
+// zigwurm as its main runs it, options and all, with pads that a test plugs in and presses by
 // lines on standard input (SDL's virtual joysticks live in the process that
 // makes them):
 //   plug                    a new pad; pads are numbered 1, 2 ... as plugged
@@ -80,8 +80,8 @@ void drivePads() {
 
 }  // namespace
 
-int main() {
-  startPlatform("zigwurm");
+int main(int argc, char** argv) {
+  startPlatform("zigwurm", argc, argv);
   std::thread(drivePads).detach();
   zigwurmMain();
   haltProgram(0);

@@ -4,7 +4,8 @@
 # configuration file moved to I, J, K and L. The pads choose the music device,
 # end the game, leave the final scores and the program. F12 writes the picture:
 # in the game it shows all four turns, on the final scores it equals the
-# window. In the editor the shot leaves out the mouse cursor.
+# window. In the editor the shot leaves out the mouse cursor. A bad settings
+# file ends the game before its window.
 #   pads_window_test.sh PADS_DEMO LEVELEDIT BUILD_DIR
 set -euo pipefail
 demo=$(realpath "$1")
@@ -25,10 +26,11 @@ count_pixels() {
 }
 
 # Each worm has left the line it started on, as its player turned it: player 1
-# (start 20, 20 right) up, 2 (60, 41 left) up, 3 (60, 8 down) left, 4 (20, 53
-# up) right. Below the status bar only.
+# (start 20, 20 right) down, 2 (60, 41 left) up, 3 (60, 8 down) left, 4 (20, 53
+# up) right. Below the status bar only. At a tenth of the speed each has some
+# seven seconds before it meets a wall.
 all_turned() {
-  [ "$(count_pixels "$1" 640x128+0+40 85,255,255)" -gt 0 ] &&
+  [ "$(count_pixels "$1" 640x304+0+176 85,255,255)" -gt 0 ] &&
     [ "$(count_pixels "$1" 640x296+0+40 255,85,85)" -gt 0 ] &&
     [ "$(count_pixels "$1" 472x440+0+40 255,85,255)" -gt 0 ] &&
     [ "$(count_pixels "$1" 480x440+160+40 255,255,85)" -gt 0 ]
@@ -60,6 +62,15 @@ down = "K"
 right = "L"
 TOML
 
+# A bad settings file: one line, status 2, no window.
+printf '[player1]\nup = "W"\nleft = "Escape"\n' >bad.toml
+status=0
+"$demo" --config bad.toml </dev/null >/dev/null 2>bad.txt || status=$?
+if [ "$status" != 2 ] || [ "$(cat bad.txt)" != 'zigwurm: bad.toml:3: player1.left: "Escape" ends the game and cannot steer' ]; then
+  echo "a bad settings file gave status $status and: $(cat bad.txt)" >&2
+  exit 1
+fi
+
 mkfifo pads
 SDL_AUDIODRIVER=dummy "$demo" --config zigwurm.toml <pads >/dev/null &
 pid=$!
@@ -74,7 +85,7 @@ echo "press 1 a" >&3                              # device 1, SDL's dummy output
 wait_for_pixels "$window" title.png "320 150 255,85,85"
 xdotool key --window "$window" 4
 wait_for_pixels "$window" level.png "2 200 0,255,255"
-echo "press 1 up" >&3
+echo "press 1 down" >&3
 echo "press 2 up" >&3
 xdotool key --window "$window" Left
 xdotool key --window "$window" l
@@ -102,7 +113,7 @@ xdotool key --window "$window" F12
 scores=$(new_shot zigwurm)
 wait_for_picture "$window" scores-window.png "$scores"
 echo "press 2 a" >&3                              # back to the title
-wait_for_pixels "$window" title-again.png "320 150 255,85,85"
+wait_for_picture "$window" title-again.png title.png
 echo "press 1 back" >&3                           # and out
 wait_exit "$pid" 0
 pid=
