@@ -60,7 +60,7 @@ void write(std::string_view text) {
   }
 }
 
-void wait(int64_t micros) {
+void waitMicros(int64_t micros) {
   Runtime& rt = runtime();
   noteActivity();
   const int64_t deadline = rt.host->nowMicros() + micros;
@@ -107,9 +107,9 @@ uint8_t nextKey() {
   }
 }
 
-void waitMs(int16_t ms) { platform::wait(int64_t{ms} * 1000); }
+void waitMs(int16_t ms) { platform::waitMicros(int64_t{ms} * 1000); }
 
-void waitTick(int16_t ms) { platform::wait(int64_t{ms} * 1000 * 100 / runtime().settings.speedPercent); }
+void waitTick(int16_t ms) { platform::waitMicros(int64_t{ms} * 1000 * 100 / runtime().settings.speedPercent); }
 
 void moveCursor(int16_t column, int16_t row) {
   if (column < 1 || column > platform::consoleColumns || row < 1 || row > platform::consoleRows)

@@ -3,15 +3,13 @@
 // left stick turned into keys by PadPlayers.
 #pragma once
 
-#include <cstdint>
+#include <SDL.h>
+
 #include <map>
 #include <string>
 
 #include "keyboard.h"
 #include "pad_players.h"
-
-union SDL_Event;
-struct _SDL_GameController;
 
 namespace platform {
 
@@ -38,7 +36,7 @@ class Gamepads {
 
  private:
   bool started_ = false;
-  std::map<int32_t, _SDL_GameController*> open_;  // by joystick instance id
+  std::map<SDL_JoystickID, SDL_GameController*> open_;
   PadPlayers players_;
 };
 

@@ -2,10 +2,11 @@
 # A four-player game in a real window at a tenth of the speed: players 1 and 2
 # on virtual pads, player 3 on the arrows, player 4 on keys that the
 # configuration file moved to I, J, K and L. The pads choose the music device,
-# end the game, leave the final scores and the program. F12 writes the picture:
-# in the game it shows all four turns, on the final scores it equals the
-# window. In the editor the shot leaves out the mouse cursor. A bad settings
-# file ends the game before its window.
+# end the game, leave the final scores and the program; one is unplugged
+# mid-game and another takes its number. F12 writes the picture: in the game it
+# shows all four turns, on the final scores it equals the window. In the
+# editor the shot leaves out the mouse cursor. A bad settings file ends the
+# game before its window.
 #   pads_window_test.sh PADS_DEMO LEVELEDIT BUILD_DIR
 set -euo pipefail
 demo=$(realpath "$1")
@@ -101,6 +102,8 @@ done
 [ -n "$turned" ] || { echo "not every worm turned" >&2; exit 1; }
 xdotool key --window "$window" F12
 in_game=$(new_shot zigwurm)
+echo "unplug 2" >&3                               # mid-game: player 2's pad goes,
+echo plug >&3                                     # and pad 3 takes its number
 if ! all_turned "$in_game" || [ "$(identify -format %wx%h "$in_game")" != 640x480 ]; then
   echo "$in_game is not the game of four turned worms" >&2
   exit 1
@@ -112,7 +115,7 @@ wait_for_pixels "$window" scores.png "2 200 0,0,170"
 xdotool key --window "$window" F12
 scores=$(new_shot zigwurm)
 wait_for_picture "$window" scores-window.png "$scores"
-echo "press 2 a" >&3                              # back to the title
+echo "press 3 a" >&3                              # back to the title
 wait_for_picture "$window" title-again.png title.png
 echo "press 1 back" >&3                           # and out
 wait_exit "$pid" 0
