@@ -5,7 +5,8 @@
 // Prints the CPU this process used, all its threads, in % of one core, and the
 // median and the 99th percentile of the quiet ticks (nobody ate or lost a life,
 // so the tick waited its 20 ms), each beside its target. Also how long
-// openGraphics takes to bring up the window (target: 100 ms).
+// openGraphics takes to bring up the window (target: 100 ms). Then the tick
+// period at the speeds of 50 and 200 %.
 // Run by bench/game_window_bench.sh under Xvfb:
 //   bench_game_window [seconds]
 #include <sys/resource.h>
@@ -172,5 +173,14 @@ int main(int argc, char** argv) {
   std::printf("quiet tick period, 99th percentile: %5.3f ms              (target under %.1f ms)\n", p99,
               p99Target);
   std::printf("quiet tick period, longest:        %6.3f ms\n", percentile(figures.quiet, 1.0));
+
+  // The speed setting scales the quiet tick's wait and nothing else.
+  for (const int speed : {50, 200}) {
+    platform::runtime().settings.speedPercent = speed;
+    const Figures scaled = play(seconds / 3);
+    if (scaled.quiet.empty()) continue;
+    std::printf("speed %3d %%: quiet tick period median %.3f ms, 99th percentile %.3f ms (the wait alone: %.1f ms)\n",
+                speed, percentile(scaled.quiet, 0.5), percentile(scaled.quiet, 0.99), 20.0 * 100 / speed);
+  }
   haltProgram(0);
 }

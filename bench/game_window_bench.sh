@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # zigwurm in a real window under Xvfb: a four-player game of full-length worms
 # with music played for SECONDS (default 30) by bench_game_window, which prints
-# its CPU and tick period; then the real program: the CPU while its title
+# its CPU and tick period, and the period at the speeds of 50 and 200 %; then
+# the real program: the CPU while its title
 # screen waits, its peak resident size with a game and music under way, and
 # the time from the end of the one-second start-up wait to the window. Targets
 # (design): playing < 1 % of a core, median quiet tick < 20.3 ms, 99th

@@ -10,6 +10,8 @@ bool keyWaiting();
 uint8_t nextKey();
 
 void waitMs(int16_t ms);
+// The wait of a quiet game tick: ms at the pace the player chose (--speed).
+void waitTick(int16_t ms);
 
 // 80 x 25 cells, 1-based. On the terminal until useGraphicsConsole, and again
 // after closeGraphics.

@@ -108,7 +108,7 @@ bool playTick() {
   bool event = false;
   for (int16_t p = 1; p <= game.playerCount; ++p)
     if (inPlay(p)) event = wormStep(p) || event;
-  if (!event) waitMs(game.tickDelay);
+  if (!event) waitTick(game.tickDelay);
   bool end = handleKey();
   bool allOut = true;
   for (int16_t p = 1; p <= game.playerCount; ++p) allOut = allOut && !inPlay(p);

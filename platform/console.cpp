@@ -62,6 +62,26 @@ void write(std::string_view text) {
   }
 }
 
+void waitMicros(int64_t micros) {
+  Runtime& rt = runtime();
+  noteActivity();
+  const int64_t start = rt.host->nowMicros(), deadline = start + micros;
+  // A game's tick looks at the keyboard just before and after its wait, so it
+  // needs only to show what it drew; waits in a row look for input once a slice.
+  if (start - rt.lastPoll < waitSliceMicros)
+    presentIfDue();
+  else
+    serviceHost(false);
+  for (int64_t now = start; now < deadline; now = rt.host->nowMicros()) {
+    // Slices keep the window answering during long waits; a game's tick of
+    // 20 ms sleeps once. A slice also ends when what was drawn before the wait
+    // may be shown: shown at the end of a tick, it would lengthen every tick.
+    rt.host->sleepUntil(std::min({deadline, now + waitSliceMicros, presentDue()}));
+    // At the end the program looks for input soon anyway.
+    if (rt.host->nowMicros() < deadline) serviceHost(false);
+  }
+}
+
 void writeLineEnd() {
   Runtime& rt = runtime();
   if (!rt.console.onGraphics) {
@@ -96,25 +116,9 @@ uint8_t nextKey() {
   }
 }
 
-void waitMs(int16_t ms) {
-  platform::Runtime& rt = runtime();
-  platform::noteActivity();
-  const int64_t start = rt.host->nowMicros(), deadline = start + int64_t{ms} * 1000;
-  // A game's tick looks at the keyboard just before and after its wait, so it
-  // needs only to show what it drew; waits in a row look for input once a slice.
-  if (start - rt.lastPoll < platform::waitSliceMicros)
-    platform::presentIfDue();
-  else
-    platform::serviceHost(false);
-  for (int64_t now = start; now < deadline; now = rt.host->nowMicros()) {
-    // Slices keep the window answering during long waits; a game's tick of
-    // 20 ms sleeps once. A slice also ends when what was drawn before the wait
-    // may be shown: shown at the end of a tick, it would lengthen every tick.
-    rt.host->sleepUntil(std::min({deadline, now + platform::waitSliceMicros, platform::presentDue()}));
-    // At the end the program looks for input soon anyway.
-    if (rt.host->nowMicros() < deadline) platform::serviceHost(false);
-  }
-}
+void waitMs(int16_t ms) { platform::waitMicros(int64_t{ms} * 1000); }
+
+void waitTick(int16_t ms) { platform::waitMicros(int64_t{ms} * 1000 * 100 / runtime().settings.speedPercent); }
 
 void moveCursor(int16_t column, int16_t row) {
   if (column < 1 || column > platform::consoleColumns || row < 1 || row > platform::consoleRows)

@@ -19,9 +19,23 @@ void HeadlessHost::extendedKey(int64_t micros, uint8_t scan) {
 }
 
 void HeadlessHost::physicalKey(int64_t micros, int usbUsage, KeyModifiers modifiers) {
-  at(micros, [usbUsage, modifiers](Input& in) {
-    if (auto k = translateKey(usbUsage, modifiers)) in.keys.push(*k);
-  });
+  at(micros, [this, usbUsage, modifiers](Input& in) { pressKey(in, bindings_, usbUsage, modifiers); });
+}
+
+void HeadlessHost::padPlugged(int64_t micros, int32_t pad) {
+  at(micros, [this, pad](Input&) { pads_.plug(pad); });
+}
+
+void HeadlessHost::padUnplugged(int64_t micros, int32_t pad) {
+  at(micros, [this, pad](Input&) { pads_.unplug(pad); });
+}
+
+void HeadlessHost::padButton(int64_t micros, int32_t pad, PadButton button) {
+  at(micros, [this, pad, button](Input& in) { pads_.press(pad, button, in.keys); });
+}
+
+void HeadlessHost::padStick(int64_t micros, int32_t pad, PadAxis axis, int value) {
+  at(micros, [this, pad, axis, value](Input& in) { pads_.moveStick(pad, axis, value, in.keys); });
 }
 
 void HeadlessHost::mouse(int64_t micros, int16_t x, int16_t y, uint8_t buttons) {

@@ -7,7 +7,8 @@
 #include <map>
 
 #include "host.h"
-#include "keymap.h"
+#include "key_bindings.h"
+#include "pad_players.h"
 
 namespace platform {
 
@@ -20,7 +21,12 @@ class HeadlessHost : public Host {
   void at(int64_t micros, std::function<void(Input&)> apply);
   void key(int64_t micros, uint8_t code);                // a plain character code
   void extendedKey(int64_t micros, uint8_t scan);        // 0, then the scan code
+  // A key of the keyboard, through the key bindings as in the SDL host.
   void physicalKey(int64_t micros, int usbUsage, KeyModifiers modifiers = {});
+  void padPlugged(int64_t micros, int32_t pad);
+  void padUnplugged(int64_t micros, int32_t pad);
+  void padButton(int64_t micros, int32_t pad, PadButton button);
+  void padStick(int64_t micros, int32_t pad, PadAxis axis, int value);
   void mouse(int64_t micros, int16_t x, int16_t y, uint8_t buttons);
   void closeWindowAt(int64_t micros);
   void ctrlBreak(int64_t micros);
@@ -28,6 +34,7 @@ class HeadlessHost : public Host {
   // How long the program may wait for input that is not scripted before the
   // host gives up (aborts), in virtual microseconds.
   void setIdleLimit(int64_t micros) { idleLimit_ = micros; }
+  void setKeyBindings(const KeyBindings& bindings) { bindings_ = bindings; }
 
   int presents() const { return presents_; }
   int64_t lastPresentAt() const { return lastPresentAt_; }
@@ -53,6 +60,8 @@ class HeadlessHost : public Host {
   int64_t idleSince_ = -1;
   int64_t idleLimit_ = 600'000'000;
   std::multimap<int64_t, std::function<void(Input&)>> script_;
+  KeyBindings bindings_;
+  PadPlayers pads_;
   int presents_ = 0;
   int64_t lastPresentAt_ = -1;
   int sleeps_ = 0, polls_ = 0;

@@ -47,6 +47,7 @@ struct Input {
   MouseState mouse;
   bool quit = false;          // the window was closed
   bool breakPressed = false;  // Ctrl-Break
+  bool screenshotWanted = false;  // F12
 };
 
 class Host {

@@ -4,6 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+
+#include "config_file.h"
+#include "data_files.h"
 
 namespace platform {
 namespace {
@@ -24,7 +28,23 @@ ProgramText textOf(const std::string& program) {
           "are each read from the first of these folders that holds it: the current\n"
           "folder, $XDG_DATA_HOME/zigwurm (~/.local/share/zigwurm), the zigwurm folder in\n"
           "each of $XDG_DATA_DIRS (/usr/local/share:/usr/share), the installed game's own.\n"
+          "The settings (moved keys, the speed) are read from\n"
+          "$XDG_CONFIG_HOME/zigwurm/zigwurm.toml (~/.config/zigwurm/zigwurm.toml), and pad\n"
+          "mappings from gamecontrollerdb.txt beside it. F12 saves a screenshot.\n"
           "See zigwurm(6)."};
+}
+
+// The game's settings: from the file named, which must be there, or from the
+// player's own, which need not.
+ConfigRead readGameConfig(const std::optional<std::string>& named) {
+  if (named) {
+    std::error_code error;
+    if (!std::filesystem::exists(*named, error)) return {std::nullopt, *named + ": no such file"};
+    return readConfigFile(*named);
+  }
+  const std::string folder = configFolder();
+  if (folder.empty()) return {ConfigFile{}, ""};
+  return readConfigFile(folder + "/zigwurm.toml");
 }
 
 }  // namespace
@@ -39,6 +59,16 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
   Options options;
   app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (Alt+Enter toggles)")
       ->disable_flag_override();
+  const bool game = program == "zigwurm";
+  std::optional<std::string> configFile;
+  std::optional<int> speed;
+  if (game) {
+    app.add_option("--config", configFile, "Read the settings from FILE instead of zigwurm.toml")
+        ->option_text("FILE");
+    app.add_option("--speed", speed, "The game's pace in per cent, 10 to 400 (100: as it always was)")
+        ->check(CLI::Range(slowestSpeed, fastestSpeed))
+        ->option_text("PERCENT");
+  }
   try {
     app.parse(static_cast<int>(args.size()), args.data());
   } catch (const CLI::CallForHelp&) {
@@ -48,6 +78,14 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
   } catch (const CLI::ParseError& error) {
     return {std::nullopt, usageError,
             program + ": " + error.what() + " (try '" + program + " --help')\n"};
+  }
+  if (game) {
+    const ConfigRead config = readGameConfig(configFile);
+    if (!config.settings) return {std::nullopt, usageError, program + ": " + config.error + "\n"};
+    options.keys = KeyBindings(config.settings->keys);
+    options.speedPercent = speed.value_or(config.settings->speedPercent.value_or(100));
+    if (const std::string folder = configFolder(); !folder.empty())
+      options.padMappings = folder + "/gamecontrollerdb.txt";
   }
   return {options, 0, ""};
 }

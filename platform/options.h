@@ -6,12 +6,18 @@
 #include <span>
 #include <string>
 
+#include "key_bindings.h"
+
 namespace platform {
 
 // What the programs can be asked to do differently. With no option they
 // behave as they always did.
 struct Options {
   bool fullscreen = false;
+  // The game's own, from --speed or the configuration file.
+  int speedPercent = 100;
+  KeyBindings keys;
+  std::string padMappings;  // SDL's game controller mappings, if the file is there
 };
 
 // The outcome of reading a command line: the options to run with, or the
@@ -27,6 +33,8 @@ struct CommandLine {
 inline constexpr int usageError = 2;
 
 // `program` is "zigwurm" or "leveledit"; args[0] is the program as started.
+// The game also reads its configuration file, where a bad setting is a usage
+// error too.
 CommandLine parseCommandLine(const std::string& program, std::span<char* const> args);
 
 // Parses the command line; on --help, --version or a usage error writes the

@@ -3,9 +3,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 
 #include "console.h"
+#include "screenshot.h"
 
 ExitStep exitProc = nullptr;
 
@@ -25,9 +27,10 @@ void onInterrupt(int) { interrupted = 1; }
 
 Runtime theRuntime;
 
-void installHost(std::unique_ptr<Host> host) {
+void installHost(std::unique_ptr<Host> host, RunSettings settings) {
   Runtime& rt = theRuntime;
   rt.host.reset();
+  rt.settings = std::move(settings);
   rt.screen = IndexedScreen{};
   rt.input = Input{};
   rt.graphics = GraphicsState{};
@@ -77,6 +80,10 @@ void serviceHost(bool idle) {
   if (!idle) rt.idlePolls = 0;
   rt.host->pollInput(rt.input, restUntil);
   rt.lastPoll = now;
+  if (rt.input.screenshotWanted) {
+    rt.input.screenshotWanted = false;
+    takeScreenshot(rt.screen, rt.settings.programName, std::time(nullptr));
+  }
   if (interrupted) rt.input.breakPressed = true;
   if (rt.input.quit) haltProgram(0);
 }

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <random>
+#include <string>
 
 #include "fonts.h"
 #include "host.h"
@@ -28,8 +29,15 @@ struct ConsoleState {
   uint8_t colour = 7, background = 0;
 };
 
+// What the program was started with, beyond its host.
+struct RunSettings {
+  std::string programName = "zigwurm";  // names its screenshots
+  int speedPercent = 100;               // the pace of the quiet game tick
+};
+
 struct Runtime {
   std::unique_ptr<Host> host;
+  RunSettings settings;
   IndexedScreen screen;
   Input input;
   GraphicsState graphics;
@@ -45,8 +53,9 @@ struct Runtime {
 extern Runtime theRuntime;
 inline Runtime& runtime() { return theRuntime; }
 
-// Starts the platform anew on this host: blank screen, default settings.
-void installHost(std::unique_ptr<Host> host);
+// Starts the platform anew on this host: blank screen, default graphics and
+// console settings.
+void installHost(std::unique_ptr<Host> host, RunSettings settings = {});
 
 // Called by every service that waits or polls: shows what changed, takes input,
 // ends the program on a closed window. `idle` says the program is polling and

@@ -19,7 +19,10 @@ uint8_t eightBits(uint8_t six) { return static_cast<uint8_t>((six << 2) | (six >
 
 bool writeScreenPng(const IndexedScreen& screen, const std::string& path) {
   File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
+  return file && writeScreenPng(screen, file.get()) && std::fclose(file.release()) == 0;
+}
+
+bool writeScreenPng(const IndexedScreen& screen, FILE* file) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -30,7 +33,7 @@ bool writeScreenPng(const IndexedScreen& screen, const std::string& path) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file.get());
+  png_init_io(png, file);
   png_set_IHDR(png, info, screenWidth, screenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
@@ -43,7 +46,7 @@ bool writeScreenPng(const IndexedScreen& screen, const std::string& path) {
   for (int y = 0; y < screenHeight; ++y) png_write_row(png, screen.row(y));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return true;
+  return std::fflush(file) == 0 && !std::ferror(file);
 }
 
 std::optional<IndexedImage> readIndexedPng(const std::string& path) {
@@ -66,6 +69,10 @@ std::optional<IndexedImage> readIndexedPng(const std::string& path) {
     png_destroy_read_struct(&png, &info, nullptr);
     return std::nullopt;
   }
+  png_colorp colours = nullptr;
+  int count = 0;
+  png_get_PLTE(png, info, &colours, &count);
+  for (int i = 0; i < count; ++i) image.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
   if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
   png_read_update_info(png, info);
   image.width = static_cast<int>(png_get_image_width(png, info));

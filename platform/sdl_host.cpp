@@ -1,6 +1,7 @@
 // The desktop host: one SDL2 window showing the indexed screen at the largest
 // whole scale that fits, keyboard by physical key position, mouse in screen
-// pixels. Uses the window surface, not a renderer, so that no OpenGL is loaded.
+// pixels, pads as players. Uses the window surface, not a renderer, so that no
+// OpenGL is loaded.
 #include <SDL.h>
 #include <sys/prctl.h>
 
@@ -11,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "keymap.h"
+#include "gamepads.h"
+#include "key_bindings.h"
 #include "options.h"
 #include "picture_layout.h"
 #include "program.h"
@@ -46,6 +48,7 @@ class SdlHost : public Host {
 
  private:
   using Clock = std::chrono::steady_clock;
+  static constexpr int64_t padLookMicros = 20'000;
 
   void handle(const SDL_Event& event, Input& input);
   void placePicture(int windowWidth, int windowHeight);
@@ -59,6 +62,7 @@ class SdlHost : public Host {
 
   std::string title_;
   Options options_;
+  Gamepads pads_;
   Clock::time_point start_ = Clock::now();
   SDL_Window* window_ = nullptr;
   int windowWidth_ = 0, windowHeight_ = 0;  // the size the layout was made for
@@ -101,11 +105,13 @@ bool SdlHost::openWindow() {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   placePicture(w, h);
+  pads_.start(options_.padMappings);
   return true;
 }
 
 void SdlHost::closeWindow() {
   if (!window_) return;
+  pads_.stop();
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -135,9 +141,12 @@ void SdlHost::pollInput(Input& input, int64_t restUntil) {
     return;
   }
   SDL_Event event;
-  const int64_t rest = restUntil - nowMicros();
+  int64_t rest = restUntil - nowMicros();
+  // Pads wake no wait: look at them now and then.
+  if (pads_.any()) rest = std::min(rest, padLookMicros);
   if (rest >= 1000 && SDL_WaitEventTimeout(&event, static_cast<int>(rest / 1000)))
     handle(event, input);
+  pads_.update();
   while (SDL_PollEvent(&event)) handle(event, input);
 }
 
@@ -168,7 +177,7 @@ void SdlHost::handle(const SDL_Event& event, Input& input) {
       }
       const KeyModifiers modifiers{(key.mod & KMOD_SHIFT) != 0, ctrl, alt, (key.mod & KMOD_NUM) != 0,
                                    (key.mod & KMOD_CAPS) != 0};
-      if (auto pc = translateKey(key.scancode, modifiers)) input.keys.push(*pc);
+      pressKey(input, options_.keys, key.scancode, modifiers, event.key.repeat != 0);
       break;
     }
     case SDL_MOUSEMOTION:
@@ -187,6 +196,7 @@ void SdlHost::handle(const SDL_Event& event, Input& input) {
       break;
     }
     default:
+      pads_.handle(event, input.keys);
       break;
   }
 }
@@ -295,7 +305,7 @@ void SdlHost::sleepUntil(int64_t micros) {
 }
 
 void start(const char* programName, const Options& options) {
-  installHost(std::make_unique<SdlHost>(programName, options));
+  installHost(std::make_unique<SdlHost>(programName, options), RunSettings{programName, options.speedPercent});
   installInterruptHandler();
 }
 

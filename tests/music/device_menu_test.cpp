@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "music.h"
+#include "pad_players.h"
 #include "test_support.h"
 
 namespace {
@@ -50,6 +51,28 @@ TEST_F(DeviceMenu, TakesTheFirstDigitOfAListedDevice) {
       {"after other keys", {{false, 'x'}, {true, 0x31}, {false, '2'}, {false, '9'}, {false, '1'}}, 1},
   };
   for (const auto& c : cases) EXPECT_EQ(choose(c.keys), c.expected) << c.name;
+}
+
+TEST_F(DeviceMenu, APadChoosesWithAOrBAndStartMeansNothingThere) {
+  using platform::PadButton;
+  const struct {
+    const char* name;
+    std::vector<PadButton> buttons;
+    int16_t expected;
+  } cases[] = {
+      {"A: the first device", {PadButton::a}, 1},
+      {"B: silent", {PadButton::b}, 0},
+      {"Start and the D-pad pass", {PadButton::start, PadButton::down, PadButton::b}, 0},
+  };
+  for (const auto& c : cases) {
+    platform::HeadlessHost& host = startHeadless();
+    host.padPlugged(0, 1);
+    int64_t micros = 1000;
+    for (PadButton b : c.buttons) host.padButton(micros += 1000, 1, b);
+    int16_t device = -1;
+    musicChooseDevice(device);
+    EXPECT_EQ(device, c.expected) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,14 +1,37 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "../common/level_files.h"
 #include "options.h"
 
 namespace {
 
 using platform::parseCommandLine;
+
+// A scratch folder as the current one and as $XDG_CONFIG_HOME, so that the
+// player's own settings play no part; the configuration folder is ./zigwurm.
+class ScratchConfig {
+ public:
+  ScratchConfig() : previous_(std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "") {
+    setenv("XDG_CONFIG_HOME", std::filesystem::current_path().c_str(), 1);
+    std::filesystem::create_directory("zigwurm");
+  }
+  ~ScratchConfig() {
+    if (previous_.empty())
+      unsetenv("XDG_CONFIG_HOME");
+    else
+      setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
+  }
+
+ private:
+  ScratchDirectory dir_;
+  std::string previous_;
+};
 
 platform::CommandLine parse(const std::string& program, std::vector<std::string> args) {
   args.insert(args.begin(), "/somewhere/bin/" + program);
@@ -23,6 +46,7 @@ struct RunCase {
 };
 
 TEST(CommandLine, OptionsToRunWith) {
+  ScratchConfig config;
   const RunCase cases[] = {
       {{}, false},
       {{"--fullscreen"}, true},
@@ -46,6 +70,7 @@ struct EndCase {
 };
 
 TEST(CommandLine, HelpVersionAndUsageErrorsEndAtOnce) {
+  ScratchConfig config;
   const std::string hint = " \\(try 'PROGRAM --help'\\)\n";
   const EndCase cases[] = {
       {{"--help"}, 0, "[^\n]+\nUsage: PROGRAM \\[OPTIONS\\]\n[^]*--fullscreen[^]*PROGRAM\\(6\\)[^]*"},
@@ -70,6 +95,98 @@ TEST(CommandLine, HelpVersionAndUsageErrorsEndAtOnce) {
       EXPECT_TRUE(std::regex_match(line.text, std::regex(pattern))) << name << " wrote:\n" << line.text;
     }
   }
+}
+
+TEST(CommandLine, TheGamesSpeedComesFromTheOptionOrTheFile) {
+  ScratchConfig config;
+  const struct {
+    const char* file;  // the player's zigwurm.toml, or none
+    std::vector<std::string> args;
+    int speed;
+  } cases[] = {
+      {nullptr, {}, 100},
+      {nullptr, {"--speed", "50"}, 50},
+      {nullptr, {"--speed=400"}, 400},
+      {nullptr, {"--speed", "10"}, 10},
+      {"speed = 200\n", {}, 200},
+      {"speed = 200\n", {"--speed", "30"}, 30},
+      {"", {"--config", "other.toml"}, 150},
+      {"speed = 200\n", {"--config", "other.toml", "--speed", "20"}, 20},
+  };
+  writeFile("other.toml", "speed = 150\n");
+  for (const auto& c : cases) {
+    std::filesystem::remove("zigwurm/zigwurm.toml");
+    if (c.file) writeFile("zigwurm/zigwurm.toml", c.file);
+    const platform::CommandLine line = parse("zigwurm", c.args);
+    ASSERT_TRUE(line.run) << ::testing::PrintToString(c.args) << ": " << line.text;
+    EXPECT_EQ(line.run->speedPercent, c.speed) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(CommandLine, TheGamesKeysComeFromTheFileAndPadMappingsFromBesideIt) {
+  ScratchConfig config;
+  writeFile("zigwurm/zigwurm.toml", "[player3]\nup = \"Keypad 0\"\n");
+  const platform::CommandLine line = parse("zigwurm", {});
+  ASSERT_TRUE(line.run) << line.text;
+  const auto moved = line.run->keys.translate(platform::usb::keypad0, {});
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->scan, 72);
+  EXPECT_EQ(line.run->padMappings, (std::filesystem::current_path() / "zigwurm/gamecontrollerdb.txt").string());
+}
+
+TEST(CommandLine, WithoutXdgConfigHomeTheFileIsInHome) {
+  ScratchConfig config;
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", std::filesystem::current_path().c_str(), 1);
+  std::filesystem::create_directories(".config/zigwurm");
+  writeFile(".config/zigwurm/zigwurm.toml", "speed = 25\n");
+  const platform::CommandLine line = parse("zigwurm", {});
+  setenv("HOME", home.c_str(), 1);
+  ASSERT_TRUE(line.run) << line.text;
+  EXPECT_EQ(line.run->speedPercent, 25);
+}
+
+TEST(CommandLine, ABadSpeedOrSettingsFileIsAUsageError) {
+  ScratchConfig config;
+  const std::string hint = " \\(try 'zigwurm --help'\\)\n";
+  const struct {
+    const char* file;
+    std::vector<std::string> args;
+    std::string pattern;
+  } cases[] = {
+      {nullptr, {"--speed", "9"}, "zigwurm: [^\n]*--speed[^\n]*" + hint},
+      {nullptr, {"--speed", "401"}, "zigwurm: [^\n]*--speed[^\n]*" + hint},
+      {nullptr, {"--speed", "fast"}, "zigwurm: [^\n]*--speed[^\n]*" + hint},
+      {nullptr, {"--speed"}, "zigwurm: [^\n]*--speed[^\n]*" + hint},
+      {nullptr, {"--config"}, "zigwurm: [^\n]*--config[^\n]*" + hint},
+      {nullptr, {"--config", "missing.toml"}, "zigwurm: missing.toml: no such file\n"},
+      {"speed = 5\n", {}, "zigwurm: [^\n]*/zigwurm/zigwurm.toml:1: speed must be [^\n]*\n"},
+      {"speed = 5\n", {"--speed", "50"}, "zigwurm: [^\n]*/zigwurm/zigwurm.toml:1: speed must be [^\n]*\n"},
+      {"[player1]\nup = \"Nowhere\"\n", {}, "zigwurm: [^\n]*zigwurm.toml:2: player1.up: no key [^\n]*\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove("zigwurm/zigwurm.toml");
+    if (c.file) writeFile("zigwurm/zigwurm.toml", c.file);
+    const platform::CommandLine line = parse("zigwurm", c.args);
+    EXPECT_FALSE(line.run) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(line.status, 2) << ::testing::PrintToString(c.args);
+    EXPECT_TRUE(std::regex_match(line.text, std::regex(c.pattern))) << ::testing::PrintToString(c.args)
+                                                                    << " wrote:\n" << line.text;
+  }
+}
+
+TEST(CommandLine, OnlyTheGameHasSettings) {
+  ScratchConfig config;
+  writeFile("zigwurm/zigwurm.toml", "speed = 5\n");  // bad, and none of the editor's business
+  const platform::CommandLine editor = parse("leveledit", {});
+  EXPECT_TRUE(editor.run) << editor.text;
+  for (const char* option : {"--speed=50", "--config=zigwurm/zigwurm.toml"})
+    EXPECT_EQ(parse("leveledit", {option}).status, 2) << option;
+  const std::string help = parse("zigwurm", {"--help"}).text;
+  for (const char* word : {"--config FILE", "--speed PERCENT", "zigwurm.toml", "gamecontrollerdb.txt", "F12"})
+    EXPECT_NE(help.find(word), std::string::npos) << word << " in:\n" << help;
+  EXPECT_EQ(parse("leveledit", {"--help"}).text.find("--speed"), std::string::npos);
 }
 
 }  // namespace

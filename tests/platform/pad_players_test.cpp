@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "key_bindings.h"
+#include "keyboard.h"
+#include "pad_players.h"
+
+namespace {
+
+using platform::KeyQueue;
+using platform::PadAxis;
+using platform::PadButton;
+using platform::PadPlayers;
+
+// The codes waiting, as nextKey would return them.
+std::vector<int> drain(KeyQueue& keys) {
+  std::vector<int> codes;
+  while (keys.waiting()) codes.push_back(keys.take());
+  return codes;
+}
+
+TEST(PadPlayers, NumbersGoInPlugOrderAndAFreedNumberToTheNextPadPluggedIn) {
+  PadPlayers pads;
+  for (int id : {10, 11, 12, 13, 14}) pads.plug(id);
+  EXPECT_EQ(pads.playerOf(10), 1);
+  EXPECT_EQ(pads.playerOf(13), 4);
+  EXPECT_EQ(pads.playerOf(14), 0) << "a fifth pad steers no one";
+  pads.unplug(11);
+  EXPECT_EQ(pads.playerOf(11), 0);
+  EXPECT_EQ(pads.playerOf(14), 0) << "numbers are taken when a pad is plugged in";
+  EXPECT_EQ(pads.playerOf(12), 3) << "the others keep theirs";
+  pads.unplug(10);
+  pads.plug(20);
+  EXPECT_EQ(pads.playerOf(20), 1) << "the lowest free number";
+  pads.plug(21);
+  EXPECT_EQ(pads.playerOf(21), 2);
+  pads.plug(21);
+  EXPECT_EQ(pads.playerOf(21), 2) << "a pad announced twice keeps its number";
+  pads.unplug(99);  // never plugged in
+}
+
+TEST(PadPlayers, TheDpadTypesThePlayersOwnSteeringKeys) {
+  PadPlayers pads;
+  for (int id = 1; id <= 4; ++id) pads.plug(id);
+  for (int player = 1; player <= 4; ++player) {
+    for (int direction = 0; direction < 4; ++direction) {
+      KeyQueue keys;
+      pads.press(player, PadButton(direction), keys);
+      const platform::PcKey want = platform::steeringCodes[player - 1][direction];
+      std::vector<int> expected{want.code};
+      if (want.code == 0) expected.push_back(want.scan);
+      EXPECT_EQ(drain(keys), expected) << "player " << player << " direction " << direction + 1;
+    }
+  }
+}
+
+TEST(PadPlayers, ButtonsTypeEscapeDigitsAndForStartTheHighestPadPlayer) {
+  PadPlayers pads;
+  pads.plug(7);
+  pads.plug(8);
+  pads.plug(9);
+  pads.unplug(8);
+  const struct {
+    PadButton button;
+    std::vector<int> codes;
+  } cases[] = {
+      {PadButton::back, {27}},
+      {PadButton::a, {'1'}},
+      {PadButton::b, {'0'}},
+      {PadButton::start, {0, '3'}},  // players 1 and 3 have pads
+  };
+  for (const auto& c : cases) {
+    KeyQueue keys;
+    pads.press(7, c.button, keys);
+    EXPECT_EQ(drain(keys), c.codes) << int(c.button);
+  }
+}
+
+TEST(PadPlayers, APadWithoutAPlayerTypesNothing) {
+  PadPlayers pads;
+  for (int id = 1; id <= 5; ++id) pads.plug(id);
+  KeyQueue keys;
+  for (int b = 0; b <= int(PadButton::start); ++b) pads.press(5, PadButton(b), keys);
+  pads.moveStick(5, PadAxis::x, 32767, keys);
+  pads.press(6, PadButton::back, keys);  // not plugged in
+  EXPECT_FALSE(keys.waiting());
+}
+
+TEST(PadPlayers, TheStickSendsADirectionOnceAsItStartsPointingThere) {
+  constexpr int full = 32767, half = 16384, little = 15000;
+  // Player 1: up w, right d, down s, left a.
+  const struct {
+    const char* name;
+    std::vector<std::pair<PadAxis, int>> moves;
+    std::string keys;
+  } cases[] = {
+      {"inside the dead zone", {{PadAxis::x, little}, {PadAxis::y, -little}}, ""},
+      {"right, held", {{PadAxis::x, half}, {PadAxis::x, full}, {PadAxis::x, half}}, "d"},
+      {"right, back to the middle, right again", {{PadAxis::x, full}, {PadAxis::x, 0}, {PadAxis::x, full}}, "dd"},
+      {"left then up without the middle", {{PadAxis::x, -full}, {PadAxis::y, -full}, {PadAxis::x, 0}}, "aw"},
+      {"the stronger axis wins", {{PadAxis::y, 20000}, {PadAxis::x, -30000}}, "sa"},
+      {"y grows down", {{PadAxis::y, full}}, "s"},
+      {"the lowest value", {{PadAxis::x, -32768}}, "a"},
+      {"a diagonal does not flip",
+       {{PadAxis::x, 20000}, {PadAxis::y, 21000}, {PadAxis::x, 22000}, {PadAxis::y, 23000}, {PadAxis::y, 25000}},
+       "d"},
+      {"clearly stronger does", {{PadAxis::x, 20000}, {PadAxis::y, 25000}}, "ds"},
+      {"into the dead zone ends a direction", {{PadAxis::x, full}, {PadAxis::x, little}, {PadAxis::x, full}}, "dd"},
+  };
+  for (const auto& c : cases) {
+    PadPlayers pads;
+    pads.plug(1);
+    KeyQueue keys;
+    for (const auto& [axis, value] : c.moves) pads.moveStick(1, axis, value, keys);
+    std::string got;
+    for (int code : drain(keys)) got += char(code);
+    EXPECT_EQ(got, c.keys) << c.name;
+  }
+}
+
+TEST(PadPlayers, AReplugStartsTheStickAfresh) {
+  PadPlayers pads;
+  pads.plug(1);
+  KeyQueue keys;
+  pads.moveStick(1, PadAxis::x, 32767, keys);
+  pads.unplug(1);
+  pads.plug(1);
+  pads.moveStick(1, PadAxis::x, 32767, keys);
+  EXPECT_EQ(drain(keys), (std::vector<int>{'d', 'd'}));
+}
+
+}  // namespace
