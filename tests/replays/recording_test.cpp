@@ -1,0 +1,139 @@
+// Recording runs of the whole program on the headless host and playing them
+// back: the same games end the same way, wherever the replay runs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "../common/level_files.h"
+#include "console.h"
+#include "game.h"
+#include "program.h"
+#include "replay.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr int64_t second = 1'000'000;
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class Recording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // No sound card's thread: death tests fork.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    readScoresWith(finalScores);
+    for (const auto& entry : std::filesystem::directory_iterator(SHIPPED_DATA_DIR))
+      if (entry.path().filename() != "CMakeLists.txt") std::filesystem::copy_file(entry.path(), entry.path().filename());
+    host = &startHeadless(false);
+    game = GameState{};
+  }
+
+  // Two games, steered a little and ended with Escape: the device menu,
+  // then each game's players, keys, Escape and the key that leaves its scores.
+  void scriptTwoGames() {
+    host->key(1'500'000, '0');
+    host->key(2 * second, '2');
+    host->key(2'300'000, 'S');
+    host->extendedKey(2'600'000, 72);
+    host->key(3 * second, ';');
+    host->key(4 * second, 27);
+    host->key(5 * second, ' ');
+    host->key(6 * second, '1');
+    host->key(6'500'000, 'W');
+    host->key(7 * second, 27);
+    host->key(8 * second, 'x');
+    host->key(9 * second, 27);
+  }
+
+  static void removeLevels() {
+    for (int level = 1; std::filesystem::remove(levelFileName(int16_t(level))); ++level) {
+    }
+  }
+
+  platform::HeadlessHost* host = nullptr;
+  ScratchDirectory dir;
+};
+
+TEST_F(Recording, ReplayEndsEachGameAsRecordedWithoutTheLevelFiles) {
+  scriptTwoGames();
+  platform::recordRun("zigwurm", "run.zwr");
+  zigwurmMain();
+  runExitSteps();
+  const platform::Replay recorded = platform::decodeReplay(fileBytes("run.zwr"));
+  ASSERT_EQ(recorded.games.size(), 2u);
+  EXPECT_EQ(recorded.games[0].players, 2);
+  EXPECT_EQ(recorded.games[1].players, 1);
+  for (const platform::RecordedGame& g : recorded.games) {
+    EXPECT_TRUE(g.finished);
+    EXPECT_FALSE(g.draws.empty());
+    EXPECT_EQ(g.files.size(), 1u) << "LEV1.DAT, once though it is read twice";
+  }
+
+  removeLevels();
+  startHeadless(false);
+  game = GameState{};
+  platform::replayForTest(recorded);
+  zigwurmMain();
+  const auto& ends = platform::replayedGameEnds();
+  ASSERT_EQ(ends.size(), 2u);
+  for (size_t i = 0; i < ends.size(); ++i) {
+    EXPECT_EQ(ends[i].scores, recorded.games[i].scores);
+    EXPECT_EQ(ends[i].screenHash, recorded.games[i].screenHash);
+  }
+}
+
+TEST_F(Recording, ARunCutShortIsStillAWholeFileAndItsReplayEndsThere) {
+  host->key(1'500'000, '0');
+  host->key(2 * second, '3');
+  host->key(2'500'000, 'D');
+  host->closeWindowAt(3 * second);
+  EXPECT_EXIT(
+      {
+        platform::recordRun("zigwurm", "cut.zwr");
+        zigwurmMain();
+      },
+      testing::ExitedWithCode(0), "");
+  const platform::Replay recorded = platform::decodeReplay(fileBytes("cut.zwr"));
+  ASSERT_EQ(recorded.games.size(), 1u);
+  EXPECT_FALSE(recorded.games[0].finished);
+  EXPECT_EQ(recorded.games[0].players, 3);
+  EXPECT_GT(recorded.games[0].looks, 20u);
+
+  startHeadless(false);
+  platform::replayForTest(recorded);
+  EXPECT_EXIT(zigwurmMain(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Recording, AReplayThatEndsDifferentlyIsOutOfStep) {
+  scriptTwoGames();
+  platform::recordRun("zigwurm", "run.zwr");
+  zigwurmMain();
+  runExitSteps();
+  platform::Replay changed = platform::decodeReplay(fileBytes("run.zwr"));
+  changed.games[0].scores[1] += 10;
+
+  startHeadless(false);
+  platform::replayForTest(changed);
+  EXPECT_EXIT(zigwurmMain(), testing::ExitedWithCode(2),
+              "^replay: test: out of step in game 1 at tick [0-9]+: the game ends with scores [0-9]+ [0-9]+, "
+              "the recording with [0-9]+ [0-9]+\n$");
+}
+
+TEST_F(Recording, AFileThatCannotBeWrittenIsOneLineAndStatusTwo) {
+  EXPECT_EXIT(platform::recordRun("zigwurm", "no/such/folder/run.zwr"), testing::ExitedWithCode(2),
+              "^zigwurm: no/such/folder/run.zwr: No such file or directory\n$");
+}
+
+TEST_F(Recording, AFileThatIsNoReplayIsOneLineAndStatusTwo) {
+  EXPECT_EXIT(platform::replayRun("zigwurm", "LEV1.DAT", platform::Pace::recorded, 0), testing::ExitedWithCode(2),
+              "^zigwurm: LEV1.DAT: not a replay file\n$");
+}
+
+}  // namespace
