@@ -61,7 +61,11 @@ struct Recorder {
   }
 
   void finish() {
-    if (inGame) writeGame();
+    // A game being set up when the run ended (its first level unreadable,
+    // say) is kept too: its replay ends the same way.
+    const bool settingUp = !game.files.empty() && lastKeyOutsideGames >= '1' && lastKeyOutsideGames <= '4';
+    if (settingUp && !inGame) game.players = static_cast<int16_t>(lastKeyOutsideGames - '0');
+    if (inGame || settingUp) writeGame();
     writeHeader();
     std::vector<uint8_t> end;
     encodeEnd(end);

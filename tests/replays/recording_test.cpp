@@ -111,6 +111,29 @@ TEST_F(Recording, ARunCutShortIsStillAWholeFileAndItsReplayEndsThere) {
   EXPECT_EXIT(zigwurmMain(), testing::ExitedWithCode(0), "");
 }
 
+TEST_F(Recording, ARunThatEndedInARunTimeErrorReplaysToTheSameError) {
+  removeLevels();
+  host->key(1'500'000, '0');
+  host->key(2 * second, '4');
+  const std::string error = "Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$";
+  EXPECT_EXIT(
+      {
+        platform::recordRun("zigwurm", "error.zwr");
+        zigwurmMain();
+      },
+      testing::ExitedWithCode(2), "^" + error);
+  const platform::Replay recorded = platform::decodeReplay(fileBytes("error.zwr"));
+  ASSERT_EQ(recorded.games.size(), 1u);
+  EXPECT_EQ(recorded.games[0].players, 4);
+  ASSERT_EQ(recorded.games[0].files.size(), 1u);
+  EXPECT_EQ(recorded.games[0].files[0].failedStep, platform::FileStep::open);
+
+  writeFile("LEV1.DAT", "");  // the replay reads the recorded file, not this one
+  startHeadless(false);
+  platform::replayForTest(recorded);
+  EXPECT_EXIT(zigwurmMain(), testing::ExitedWithCode(2), "^" + error);
+}
+
 TEST_F(Recording, AReplayThatEndsDifferentlyIsOutOfStep) {
   scriptTwoGames();
   platform::recordRun("zigwurm", "run.zwr");
