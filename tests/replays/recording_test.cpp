@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -147,6 +148,35 @@ TEST_F(Recording, AReplayThatEndsDifferentlyIsOutOfStep) {
   EXPECT_EXIT(zigwurmMain(), testing::ExitedWithCode(2),
               "^replay: test: out of step in game 1 at tick [0-9]+: the game ends with scores [0-9]+ [0-9]+, "
               "the recording with [0-9]+ [0-9]+\n$");
+}
+
+TEST_F(Recording, TheFinalScoresStayTwoSecondsOrUntilAKeyAndEscapeStopsAReplay) {
+  scriptTwoGames();
+  platform::recordRun("zigwurm", "run.zwr");
+  zigwurmMain();
+  runExitSteps();
+  const platform::Replay recorded = platform::decodeReplay(fileBytes("run.zwr"));
+  const auto replayAt = [&recorded](std::function<void(platform::HeadlessHost&)> script) {
+    platform::HeadlessHost& replayHost = startHeadless(false);
+    script(replayHost);
+    platform::replayForTest(recorded);
+    zigwurmMain();
+    return replayHost.nowMicros();
+  };
+  // The last game's final scores take the last two seconds.
+  const int64_t end = replayAt([](platform::HeadlessHost&) {});
+  const int64_t cutShort = replayAt([end](platform::HeadlessHost& h) { h.key(end - 1'500'000, 'x'); });
+  EXPECT_NEAR(double(end - cutShort), 1.5e6, 30'000);
+
+  // Escape halfway ends the program there; a replay played out would return.
+  startHeadless(false).key(end / 2, 27);
+  platform::replayForTest(recorded);
+  EXPECT_EXIT(
+      {
+        zigwurmMain();
+        std::exit(1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Recording, AFileThatCannotBeWrittenIsOneLineAndStatusTwo) {
