@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -39,8 +41,27 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
   Options options;
   app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (Alt+Enter toggles)")
       ->disable_flag_override();
+  // zigwurm's replays: one file to record, replay or time, and a replay's sound.
+  std::vector<CLI::Option*> replayFiles;
+  CLI::Option* sound = nullptr;
+  if (program == "zigwurm") {
+    replayFiles = {
+        app.add_option("--record", options.record, "Record every game of the run into FILE")->type_name("FILE"),
+        app.add_option("--replay", options.replay, "Show the games recorded in FILE, then end")->type_name("FILE"),
+        app.add_option("--timedemo", options.timedemo, "Replay FILE without waits and print the ticks a second")
+            ->type_name("FILE"),
+    };
+    sound = app.add_option("--sound", options.sound, "A replay's music on device N of the menu (0 silent)")
+                ->type_name("N")
+                ->check(CLI::Range(0, 9));
+  }
+  const auto given = [](const CLI::Option* option) { return option->count() > 0; };
   try {
     app.parse(static_cast<int>(args.size()), args.data());
+    if (std::count_if(replayFiles.begin(), replayFiles.end(), given) > 1)
+      throw CLI::ValidationError("only one of --record, --replay and --timedemo");
+    if (sound && given(sound) && !given(replayFiles[1]) && !given(replayFiles[2]))
+      throw CLI::ValidationError("--sound", "only with --replay or --timedemo");
   } catch (const CLI::CallForHelp&) {
     return {std::nullopt, 0, app.help()};
   } catch (const CLI::CallForVersion& version) {

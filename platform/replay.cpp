@@ -207,6 +207,12 @@ void stopReplays() {
   ending = false;
 }
 
+void startReplays(const std::string& program, const Options& options) {
+  if (!options.record.empty()) recordRun(program, options.record);
+  if (!options.replay.empty()) replayRun(program, options.replay, Pace::recorded, options.sound);
+  if (!options.timedemo.empty()) replayRun(program, options.timedemo, Pace::noWaits, options.sound);
+}
+
 void recordRun(const std::string& program, const std::string& path) { startRecorder(program, path); }
 
 void replayRun(const std::string& program, const std::string& path, Pace pace, int16_t device) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
 #include "replay_file.h"
 #include "screen.h"
 
@@ -20,6 +21,10 @@ enum class Pace {
   recorded,  // the game's own waits; the final scores stay two seconds
   noWaits,   // a timedemo: every wait returns at once
 };
+
+// What the command line asks: to record the run, to replay a file or to time
+// its replay; or nothing.
+void startReplays(const std::string& program, const Options& options);
 
 // Records the run into the file, written as the run goes and completed at
 // every way out. A file that cannot be written ends the program with one line

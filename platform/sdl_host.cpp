@@ -15,6 +15,7 @@
 #include "options.h"
 #include "picture_layout.h"
 #include "program.h"
+#include "replay.h"
 #include "runtime.h"
 #include "x11_wakeups.h"
 
@@ -297,6 +298,7 @@ void SdlHost::sleepUntil(int64_t micros) {
 void start(const char* programName, const Options& options) {
   installHost(std::make_unique<SdlHost>(programName, options));
   installInterruptHandler();
+  startReplays(programName, options);
 }
 
 }  // namespace
