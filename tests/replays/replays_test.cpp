@@ -24,20 +24,19 @@
 
 namespace {
 
-const std::filesystem::path replays = REPLAYS_DIR;
-
-std::vector<std::string> replayNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(replays))
-    if (entry.path().extension() == ".zwr") names.push_back(entry.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
+// This folder's games, and the long one that the timedemo benchmark plays.
+std::vector<std::filesystem::path> replayFiles() {
+  std::vector<std::filesystem::path> files{std::filesystem::path(BENCH_DIR) / "four-players-long.zwr"};
+  for (const auto& entry : std::filesystem::directory_iterator(REPLAYS_DIR))
+    if (entry.path().extension() == ".zwr") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
-class RecordedGame : public ::testing::TestWithParam<std::string> {};
+class RecordedGame : public ::testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(RecordedGame, EndsAsRecorded) {
-  const std::string path = (replays / (GetParam() + ".zwr")).string();
+  const std::string path = GetParam().string();
   std::ifstream in(path, std::ios::binary);
   const platform::Replay replay = platform::decodeReplay(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
   ASSERT_FALSE(replay.games.empty());
@@ -64,9 +63,9 @@ TEST_P(RecordedGame, EndsAsRecorded) {
       testing::ExitedWithCode(0), "^$");
 }
 
-INSTANTIATE_TEST_SUITE_P(Replays, RecordedGame, ::testing::ValuesIn(replayNames()),
+INSTANTIATE_TEST_SUITE_P(Replays, RecordedGame, ::testing::ValuesIn(replayFiles()),
                          [](const auto& info) {
-                           std::string name = info.param;
+                           std::string name = info.param.stem().string();
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });
