@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 
@@ -172,11 +170,21 @@ const RecordedFile& recordedFile(const std::string& path) {
   exhausted("the game reads " + name + ", which the recording does not have");
 }
 
+// Far more than hours of play: a larger file (/dev/zero, say) is read no further.
+constexpr size_t longestReplay = size_t{64} << 20;
+
 std::vector<uint8_t> readFile(const std::string& program, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fileError(program, path, std::strerror(errno));
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  if (in.bad()) fileError(program, path, "cannot be read");
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) fileError(program, path, std::strerror(errno));
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[1 << 16];
+  size_t n;
+  while (bytes.size() <= longestReplay && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  const int error = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (error != 0) fileError(program, path, std::strerror(error));
+  if (bytes.size() > longestReplay) fileError(program, path, "too large for a replay");
   return bytes;
 }
 

@@ -185,8 +185,20 @@ TEST_F(Recording, AFileThatCannotBeWrittenIsOneLineAndStatusTwo) {
 }
 
 TEST_F(Recording, AFileThatIsNoReplayIsOneLineAndStatusTwo) {
-  EXPECT_EXIT(platform::replayRun("zigwurm", "LEV1.DAT", platform::Pace::recorded, 0), testing::ExitedWithCode(2),
-              "^zigwurm: LEV1.DAT: not a replay file\n$");
+  std::filesystem::create_directory("folder.zwr");
+  const struct {
+    const char* path;
+    const char* line;
+  } cases[] = {
+      {"LEV1.DAT", "not a replay file"},
+      {"folder.zwr", "Is a directory"},
+      {"/dev/zero", "too large for a replay"},
+      {"missing.zwr", "No such file or directory"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EXIT(platform::replayRun("zigwurm", c.path, platform::Pace::noWaits, 0), testing::ExitedWithCode(2),
+                std::string("^zigwurm: ") + c.path + ": " + c.line + "\n$")
+        << c.path;
 }
 
 }  // namespace
