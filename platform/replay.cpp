@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,8 +29,8 @@ std::vector<int16_t> currentScores() { return scoreReader ? scoreReader() : std:
 struct Recorder {
   std::string program, path;
   FILE* file = nullptr;
-  bool headerWritten = false, failed = false;
-  uint32_t seed = 0;
+  bool failed = false;
+  uint32_t seed = 0;  // the run's, chosen when the recording starts
   bool inGame = false;
   uint8_t lastKeyOutsideGames = 0;
   RecordedGame game;
@@ -40,16 +41,7 @@ struct Recorder {
       failed = true;
   }
 
-  void writeHeader() {
-    if (headerWritten) return;
-    std::vector<uint8_t> bytes;
-    encodeHeader(bytes, seed);
-    write(bytes);
-    headerWritten = true;
-  }
-
   void writeGame() {
-    writeHeader();
     std::vector<uint8_t> bytes;
     encodeGame(bytes, game);
     write(bytes);
@@ -64,7 +56,6 @@ struct Recorder {
     const bool settingUp = !game.files.empty() && lastKeyOutsideGames >= '1' && lastKeyOutsideGames <= '4';
     if (settingUp && !inGame) game.players = static_cast<int16_t>(lastKeyOutsideGames - '0');
     if (inGame || settingUp) writeGame();
-    writeHeader();
     std::vector<uint8_t> end;
     encodeEnd(end);
     write(end);
@@ -197,13 +188,23 @@ void startPlayer(const std::string& program, const std::string& path, Replay rep
   player->device = device;
 }
 
-void startRecorder(const std::string& program, const std::string& path) {
+// The header goes out at once, so that a file that takes no bytes (a full
+// disk, /dev/full) is found out before the run begins.
+void startRecorder(const std::string& program, const std::string& path, uint32_t seed) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) fileError(program, path, std::strerror(errno));
+  std::vector<uint8_t> header;
+  encodeHeader(header, seed);
+  if (std::fwrite(header.data(), 1, header.size(), file) != header.size() || std::fflush(file) != 0) {
+    const int error = errno;
+    std::fclose(file);
+    fileError(program, path, std::strerror(error));
+  }
   recorder.emplace();
   recorder->program = program;
   recorder->path = path;
   recorder->file = file;
+  recorder->seed = seed;
 }
 
 }  // namespace
@@ -221,7 +222,10 @@ void startReplays(const std::string& program, const Options& options) {
   if (!options.timedemo.empty()) replayRun(program, options.timedemo, Pace::noWaits, options.sound);
 }
 
-void recordRun(const std::string& program, const std::string& path) { startRecorder(program, path); }
+void recordRun(const std::string& program, const std::string& path) {
+  startRecorder(program, path,
+                static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+}
 
 void replayRun(const std::string& program, const std::string& path, Pace pace, int16_t device) {
   try {
@@ -235,7 +239,7 @@ void replayForTest(const Replay& replay, const std::string& rerecordInto) {
   startPlayer("replay", "test", replay, Pace::recorded, 0);
   if (rerecordInto.empty()) return;
   player->drawsAnew = true;
-  startRecorder("replay", rerecordInto);
+  startRecorder("replay", rerecordInto, replay.seed);
 }
 
 const std::vector<GameEnd>& replayedGameEnds() { return player->ends; }
@@ -313,12 +317,8 @@ void recordKey(uint8_t code) {
 }
 
 uint32_t replaySeed(uint32_t liveSeed) {
-  const uint32_t seed = player ? player->replay.seed : liveSeed;
-  if (recorder) {
-    recorder->seed = seed;
-    recorder->writeHeader();
-  }
-  return seed;
+  if (player) return player->replay.seed;
+  return recorder ? recorder->seed : liveSeed;
 }
 
 bool replayDrawsNumbers() { return player && !player->drawsAnew; }

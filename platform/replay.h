@@ -27,8 +27,8 @@ enum class Pace {
 void startReplays(const std::string& program, const Options& options);
 
 // Records the run into the file, written as the run goes and completed at
-// every way out. A file that cannot be written ends the program with one line
-// on stderr and status 2.
+// every way out; the run's random seed is chosen here. A file that cannot be
+// written ends the program with one line on stderr and status 2.
 void recordRun(const std::string& program, const std::string& path);
 
 // Plays the games of the file and then ends the program, with music on the

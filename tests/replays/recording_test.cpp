@@ -180,8 +180,19 @@ TEST_F(Recording, TheFinalScoresStayTwoSecondsOrUntilAKeyAndEscapeStopsAReplay) 
 }
 
 TEST_F(Recording, AFileThatCannotBeWrittenIsOneLineAndStatusTwo) {
-  EXPECT_EXIT(platform::recordRun("zigwurm", "no/such/folder/run.zwr"), testing::ExitedWithCode(2),
-              "^zigwurm: no/such/folder/run.zwr: No such file or directory\n$");
+  std::filesystem::create_directory("folder.zwr");
+  const struct {
+    const char* path;
+    const char* line;
+  } cases[] = {
+      {"no/such/folder/run.zwr", "No such file or directory"},
+      {"folder.zwr", "Is a directory"},
+      {"/dev/full", "No space left on device"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EXIT(platform::recordRun("zigwurm", c.path), testing::ExitedWithCode(2),
+                std::string("^zigwurm: ") + c.path + ": " + c.line + "\n$")
+        << c.path;
 }
 
 TEST_F(Recording, AFileThatIsNoReplayIsOneLineAndStatusTwo) {
