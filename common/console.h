@@ -33,5 +33,7 @@ int16_t randomBelow(int16_t n);
 using ExitStep = void (*)();
 extern ExitStep exitProc;
 
-// Runs the chain of exit steps, closes the window and ends the process.
+// Runs the chain of exit steps, each once, after closing a recording.
+void runExitSteps();
+// Runs the exit steps, closes the window and ends the process.
 [[noreturn]] void haltProgram(int status);

@@ -2,10 +2,6 @@
 // DOS text file: a byte, a number, the rest of a line.
 #include "level_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -16,6 +12,7 @@
 
 #include "arena.h"
 #include "data_files.h"
+#include "file_reads.h"
 #include "run_error.h"
 
 namespace {
@@ -39,7 +36,7 @@ class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
   ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) closeDataFile(fd_);
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
@@ -55,20 +52,13 @@ class LevelReader {
  public:
   // Only a plain file is a level file. DOS denied a directory, and anything
   // else would hang the game: a FIFO waits for a writer, a device such as
-  // /dev/zero never ends. Opening does not wait, and they are denied too.
-  explicit LevelReader(const std::string& name)
-      : file_(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+  // /dev/zero never ends. The open denies them without waiting.
+  explicit LevelReader(const std::string& name) : file_(openDataFile(name)) {
     if (file_.get() < 0) fail(openCheck);
-    struct stat st;
-    if (::fstat(file_.get(), &st) != 0) fail(openCheck);
-    if (!S_ISREG(st.st_mode)) {
-      errno = EACCES;
-      fail(openCheck);
-    }
   }
 
   void close() {
-    if (::close(file_.release()) != 0) fail(closeCheck);
+    if (closeDataFile(file_.release()) != 0) fail(closeCheck);
   }
 
   // Past the end of the file the byte is the end-of-file mark, and no error.
@@ -115,7 +105,7 @@ class LevelReader {
   int peek() {
     if (pos_ == count_) {
       if (atEnd_) return -1;
-      const ssize_t n = ::read(file_.get(), buffer_, sizeof buffer_);
+      const ssize_t n = readDataFile(file_.get(), buffer_, sizeof buffer_);
       if (n < 0) fail(readCheck);
       pos_ = 0;
       count_ = static_cast<int>(n);

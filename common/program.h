@@ -2,8 +2,14 @@
 // clock of the desktop. Tests start the headless host instead.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 // With the default options: for benchmarks and demonstrations.
 void startPlatform(const char* programName);
 // After reading the program's command line: --help, --version and a usage
 // error end the program here, before any window opens.
 void startPlatform(const char* programName, int argc, char** argv);
+
+// A replay reports each game's final scores: the program says how to read them.
+void readScoresWith(std::vector<int16_t> (*finalScores)());

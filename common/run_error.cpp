@@ -7,11 +7,7 @@
 
 void runtimeError(int16_t code, CodeLocation where) {
   // The exit steps stop the music before the line appears.
-  while (exitProc != nullptr) {
-    const ExitStep step = exitProc;
-    exitProc = nullptr;
-    step();
-  }
+  runExitSteps();
   char line[48];
   std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", code, where.segment,
                 where.offset);

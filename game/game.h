@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "level_file.h"
 
@@ -64,6 +65,7 @@ void nextLevel();
 // Keys and final scores.
 bool handleKey();  // true on Escape
 void showFinalScores();
+std::vector<int16_t> finalScores();  // what the final scores show, player 1 first
 
 // Game sequence.
 void runGames();

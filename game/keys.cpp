@@ -64,3 +64,9 @@ void showFinalScores() {
   }
   nextKey();
 }
+
+std::vector<int16_t> finalScores() {
+  std::vector<int16_t> scores;
+  for (int16_t p = 1; p <= game.playerCount; ++p) scores.push_back(game.worms[p].score);
+  return scores;
+}

@@ -1,12 +1,10 @@
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "arena.h"
 #include "console.h"
 #include "data_files.h"
+#include "file_reads.h"
 #include "game.h"
 #include "graphics.h"
 #include "play.h"
@@ -23,10 +21,7 @@ bool levelsRanOut = false;
 
 bool inPlay(int16_t player) { return game.worms[player].lives > 0; }
 
-bool levelFileMissing(int16_t level) {
-  struct stat st;
-  return ::stat(dataFilePath(levelFileName(level)).c_str(), &st) != 0 && errno == ENOENT;
-}
+bool levelFileMissing(int16_t level) { return dataFileMissing(dataFilePath(levelFileName(level))); }
 
 int16_t sampledColour(int16_t column, int16_t row) {
   const PixelPoint p = samplePixel(column, row);

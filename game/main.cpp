@@ -4,6 +4,7 @@
 #include "program.h"
 
 int main(int argc, char** argv) {
+  readScoresWith(finalScores);
   startPlatform("zigwurm", argc, argv);
   zigwurmMain();
   haltProgram(0);

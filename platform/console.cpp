@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fonts.h"
+#include "replay.h"
 #include "runtime.h"
 
 namespace platform {
@@ -99,6 +100,15 @@ using platform::runtime;
 
 bool keyWaiting() {
   platform::Runtime& rt = runtime();
+  // The first poll after other work is a look at the keyboard, as a tick
+  // takes; polls in a row wait for a key.
+  const bool look = rt.idlePolls == 0;
+  platform::recordKeyWaiting(look);
+  if (platform::replayAnswersKeys()) {
+    const bool answer = platform::replayKeyWaiting(look);
+    platform::serviceHost(!answer);
+    return answer || rt.input.breakPressed;
+  }
   const auto anything = [&rt] { return rt.input.keys.waiting() || rt.input.breakPressed; };
   platform::serviceHost(!anything());
   return anything();
@@ -108,17 +118,22 @@ uint8_t nextKey() {
   platform::Runtime& rt = runtime();
   for (;;) {
     platform::checkBreak();
-    if (rt.input.keys.waiting()) {
+    if (platform::replayAnswersKeys() || rt.input.keys.waiting()) {
       platform::noteActivity();
-      return rt.input.keys.take();
+      const uint8_t code = platform::replayAnswersKeys() ? platform::replayNextKey() : rt.input.keys.take();
+      platform::recordKey(code);
+      return code;
     }
     platform::serviceHost(true);
   }
 }
 
-void waitMs(int16_t ms) { platform::waitMicros(int64_t{ms} * 1000); }
+// A timedemo's waits are none at all.
+void waitMs(int16_t ms) { platform::waitMicros(platform::pacedWaitMicros(ms)); }
 
-void waitTick(int16_t ms) { platform::waitMicros(int64_t{ms} * 1000 * 100 / runtime().settings.speedPercent); }
+void waitTick(int16_t ms) {
+  platform::waitMicros(platform::pacedWaitMicros(ms) * 100 / runtime().settings.speedPercent);
+}
 
 void moveCursor(int16_t column, int16_t row) {
   if (column < 1 || column > platform::consoleColumns || row < 1 || row > platform::consoleRows)
@@ -158,11 +173,15 @@ void clearLineEnd() {
 void useGraphicsConsole() { runtime().console.onGraphics = runtime().graphics.open; }
 
 void seedRandom() {
-  runtime().random.seed(static_cast<uint32_t>(
-      std::chrono::system_clock::now().time_since_epoch().count()));
+  runtime().random.seed(platform::replaySeed(
+      static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count())));
 }
 
 int16_t randomBelow(int16_t n) {
   if (n <= 1) return 0;
-  return static_cast<int16_t>(std::uniform_int_distribution<int>(0, n - 1)(runtime().random));
+  const int16_t value = platform::replayDrawsNumbers()
+                            ? platform::replayDraw(n)
+                            : static_cast<int16_t>(std::uniform_int_distribution<int>(0, n - 1)(runtime().random));
+  platform::recordDraw(n, value);
+  return value;
 }

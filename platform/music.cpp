@@ -17,6 +17,7 @@
 #include "console.h"
 #include "data_files.h"
 #include "music_player.h"
+#include "replay.h"
 
 namespace {
 
@@ -107,6 +108,11 @@ std::string shortened(const std::string& name) {
 void musicInit() { kit().findDevices(); }
 
 void musicChooseDevice(int16_t& device) {
+  // A replay asks nothing: its device comes from the command line.
+  if (platform::replayDevice() >= 0) {
+    device = platform::replayDevice();
+    return;
+  }
   const auto& devices = kit().devices();
   const char highest = char('0' + devices.size());
   consoleWriteLine("Where should the music play?");
@@ -140,7 +146,17 @@ void musicSetVolumes(int16_t volume1, int16_t volume2, int16_t volume3, int16_t 
 
 void musicStart(int16_t& status, int16_t device, int16_t mixRate, int16_t /*slideOption*/, int16_t endMode,
                 std::string_view fileName) {
-  status = kit().start(device, mixRate, endMode, fileName);
+  // A replay plays anywhere: its games start whether the module loads or not.
+  if (platform::replayAnswersKeys()) {
+    if (device != 0) kit().start(device, mixRate, endMode, fileName);
+    status = 0;
+  } else {
+    status = kit().start(device, mixRate, endMode, fileName);
+  }
+  if (status == 0) platform::noteGameStart();
 }
 
-void musicStop() { kit().stop(); }
+void musicStop() {
+  platform::noteGameEnd();
+  kit().stop();
+}

@@ -2,9 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "config_file.h"
 #include "data_files.h"
@@ -62,15 +64,32 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
   const bool game = program == "zigwurm";
   std::optional<std::string> configFile;
   std::optional<int> speed;
+  // zigwurm's replays: one file to record, replay or time, and a replay's sound.
+  std::vector<CLI::Option*> replayFiles;
+  CLI::Option* sound = nullptr;
   if (game) {
     app.add_option("--config", configFile, "Read the settings from FILE instead of zigwurm.toml")
         ->option_text("FILE");
     app.add_option("--speed", speed, "The game's pace in per cent, 10 to 400 (100: as it always was)")
         ->check(CLI::Range(slowestSpeed, fastestSpeed))
         ->option_text("PERCENT");
+    replayFiles = {
+        app.add_option("--record", options.record, "Record every game of the run into FILE")->type_name("FILE"),
+        app.add_option("--replay", options.replay, "Show the games recorded in FILE, then end")->type_name("FILE"),
+        app.add_option("--timedemo", options.timedemo, "Replay FILE without waits and print the ticks a second")
+            ->type_name("FILE"),
+    };
+    sound = app.add_option("--sound", options.sound, "A replay's music on device N of the menu (0 silent)")
+                ->type_name("N")
+                ->check(CLI::Range(0, 9));
   }
+  const auto given = [](const CLI::Option* option) { return option->count() > 0; };
   try {
     app.parse(static_cast<int>(args.size()), args.data());
+    if (std::count_if(replayFiles.begin(), replayFiles.end(), given) > 1)
+      throw CLI::ValidationError("only one of --record, --replay and --timedemo");
+    if (sound && given(sound) && !given(replayFiles[1]) && !given(replayFiles[2]))
+      throw CLI::ValidationError("--sound", "only with --replay or --timedemo");
   } catch (const CLI::CallForHelp&) {
     return {std::nullopt, 0, app.help()};
   } catch (const CLI::CallForVersion& version) {

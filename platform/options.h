@@ -2,6 +2,7 @@
 // that --help, --version and a usage error never open a window.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,10 @@ struct Options {
   int speedPercent = 100;
   KeyBindings keys;
   std::string padMappings;  // SDL's game controller mappings, if the file is there
+  // zigwurm only: the file to record the run into, to replay at its pace, or
+  // to replay as fast as it goes; and a replay's sound device (0 silent).
+  std::string record, replay, timedemo;
+  int16_t sound = 0;
 };
 
 // The outcome of reading a command line: the options to run with, or the

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "console.h"
+#include "replay.h"
 #include "screenshot.h"
 
 ExitStep exitProc = nullptr;
@@ -43,14 +44,17 @@ void installHost(std::unique_ptr<Host> host, RunSettings settings) {
   rt.host = std::move(host);
   interrupted = 0;
   exitProc = nullptr;
+  stopReplays();
 }
 
 void installInterruptHandler() { std::signal(SIGINT, onInterrupt); }
 
 namespace {
 
+// Between a replay's games the screen is not shown: the title flashes by.
 bool presentPending(const Runtime& rt) {
-  return rt.graphics.open && (rt.screen.changed() || rt.cursorChanged || rt.host->needsPresent());
+  return rt.graphics.open && !replayHidesScreen() &&
+         (rt.screen.changed() || rt.cursorChanged || rt.host->needsPresent());
 }
 
 }  // namespace
@@ -102,12 +106,17 @@ void checkBreak() {
 
 }  // namespace platform
 
-void haltProgram(int status) {
+void runExitSteps() {
+  platform::finishReplay();
   while (exitProc != nullptr) {
     const ExitStep step = exitProc;
     exitProc = nullptr;
     step();
   }
+}
+
+void haltProgram(int status) {
+  runExitSteps();
   std::fflush(stdout);
   platform::runtime().host.reset();
   std::exit(status);

@@ -17,6 +17,7 @@
 #include "options.h"
 #include "picture_layout.h"
 #include "program.h"
+#include "replay.h"
 #include "runtime.h"
 #include "x11_wakeups.h"
 
@@ -307,6 +308,7 @@ void SdlHost::sleepUntil(int64_t micros) {
 void start(const char* programName, const Options& options) {
   installHost(std::make_unique<SdlHost>(programName, options), RunSettings{programName, options.speedPercent});
   installInterruptHandler();
+  startReplays(programName, options);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 
-# Golden screens are compared here, never rewritten.
-unset ZIGWURM_UPDATE_GOLDEN
+# Golden screens and recorded games are compared here, never rewritten.
+unset ZIGWURM_UPDATE_GOLDEN ZIGWURM_UPDATE_REPLAYS
 
 # Only the platform may know SDL2 and libopenmpt. grep says 1 when it finds
 # nothing; anything else, an error included, fails the run.

@@ -189,4 +189,49 @@ TEST(CommandLine, OnlyTheGameHasSettings) {
   EXPECT_EQ(parse("leveledit", {"--help"}).text.find("--speed"), std::string::npos);
 }
 
+TEST(CommandLine, ZigwurmRecordsAndReplays) {
+  const struct {
+    std::vector<std::string> args;
+    std::string record, replay, timedemo;
+    int16_t sound;
+  } cases[] = {
+      {{"--record", "a.zwr"}, "a.zwr", "", "", 0},
+      {{"--record=a.zwr", "--fullscreen"}, "a.zwr", "", "", 0},
+      {{"--replay", "b.zwr"}, "", "b.zwr", "", 0},
+      {{"--replay", "b.zwr", "--sound", "2"}, "", "b.zwr", "", 2},
+      {{"--sound=9", "--timedemo", "c.zwr"}, "", "", "c.zwr", 9},
+  };
+  for (const auto& c : cases) {
+    const std::string name = ::testing::PrintToString(c.args);
+    const platform::CommandLine line = parse("zigwurm", c.args);
+    ASSERT_TRUE(line.run) << name << ": " << line.text;
+    EXPECT_EQ(line.run->record, c.record) << name;
+    EXPECT_EQ(line.run->replay, c.replay) << name;
+    EXPECT_EQ(line.run->timedemo, c.timedemo) << name;
+    EXPECT_EQ(line.run->sound, c.sound) << name;
+  }
+}
+
+TEST(CommandLine, ReplayOptionsThatDoNotGoTogetherAreUsageErrors) {
+  const std::string hint = " \\(try 'zigwurm --help'\\)\n";
+  const EndCase cases[] = {
+      {{"--record"}, 2, "zigwurm: [^\n]*--record[^\n]*" + hint},
+      {{"--record", "a", "--replay", "b"}, 2, "zigwurm: only one of --record, --replay and --timedemo" + hint},
+      {{"--timedemo", "a", "--replay", "b"}, 2, "zigwurm: only one of --record, --replay and --timedemo" + hint},
+      {{"--sound", "1"}, 2, "zigwurm: --sound: only with --replay or --timedemo" + hint},
+      {{"--record", "a", "--sound", "1"}, 2, "zigwurm: --sound: only with --replay or --timedemo" + hint},
+      {{"--replay", "a", "--sound", "10"}, 2, "zigwurm: [^\n]*--sound[^\n]*" + hint},
+      {{"--replay", "a", "--sound", "x"}, 2, "zigwurm: [^\n]*--sound[^\n]*" + hint},
+  };
+  for (const EndCase& c : cases) {
+    const std::string name = ::testing::PrintToString(c.args);
+    const platform::CommandLine line = parse("zigwurm", c.args);
+    EXPECT_FALSE(line.run) << name;
+    EXPECT_EQ(line.status, c.status) << name;
+    EXPECT_TRUE(std::regex_match(line.text, std::regex(c.pattern))) << name << " wrote:\n" << line.text;
+  }
+  // The editor records nothing.
+  EXPECT_EQ(parse("leveledit", {"--record", "a.zwr"}).status, 2);
+}
+
 }  // namespace

@@ -1,0 +1,72 @@
+// Replay files: what a recorded run of the game asked of the platform, game by
+// game. docs/replays.md describes the bytes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+inline constexpr uint8_t replayVersion = 1;
+
+// The codes the game took from the key queue after one look at it.
+struct RecordedKeys {
+  uint32_t look;  // 1 for the game's first look at the keyboard
+  std::vector<uint8_t> codes;
+};
+
+struct RecordedDraw {
+  int16_t below;
+  int16_t value;
+};
+
+enum class FileStep : uint8_t { none = 0, open = 1, read = 2, close = 3 };
+
+// A data file as the game saw it: the bytes it read, and the step that failed
+// with its errno. A file that does not exist fails at the open with ENOENT.
+struct RecordedFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  FileStep failedStep = FileStep::none;
+  uint32_t error = 0;
+};
+
+struct RecordedGame {
+  int16_t players = 1;
+  // Every look at the keyboard during the game: one a tick, and for a finished
+  // game one more, the final scores' wait for a key.
+  uint32_t looks = 0;
+  std::vector<RecordedKeys> keys;
+  std::vector<RecordedDraw> draws;
+  std::vector<RecordedFile> files;
+  // The final scores were shown and left with a key; else the run ended
+  // during the game.
+  bool finished = false;
+  std::vector<int16_t> scores;  // when finished, one a player
+  uint64_t screenHash = 0;      // the final scores' screen
+};
+
+struct Replay {
+  uint32_t seed = 0;
+  std::vector<RecordedGame> games;
+};
+
+// Why a file is no replay, in a few words: "not a replay file", "truncated" …
+class ReplayFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A whole replay file; throws ReplayFileError.
+Replay decodeReplay(std::span<const uint8_t> bytes);
+
+// The pieces of a file in the order it is written: the header when the run's
+// seed is known, a game when it ends, the end mark when the run ends.
+void encodeHeader(std::vector<uint8_t>& out, uint32_t seed);
+void encodeGame(std::vector<uint8_t>& out, const RecordedGame& game);
+void encodeEnd(std::vector<uint8_t>& out);
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+// Every recorded game in this folder, played back headless: each must end with
+// the final scores and the final picture it was recorded with. A change to the
+// game's behaviour shows here as a replay out of step.
+//
+// After a deliberate change, run with ZIGWURM_UPDATE_REPLAYS=1 to record each
+// game again from its own keys, level files and seed, then look at what the
+// replays now show (zigwurm --replay FILE) before committing them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../common/level_files.h"
+#include "console.h"
+#include "game.h"
+#include "program.h"
+#include "replay.h"
+#include "test_support.h"
+
+namespace {
+
+// This folder's games, and the long one that the timedemo benchmark plays.
+std::vector<std::filesystem::path> replayFiles() {
+  std::vector<std::filesystem::path> files{std::filesystem::path(BENCH_DIR) / "four-players-long.zwr"};
+  for (const auto& entry : std::filesystem::directory_iterator(REPLAYS_DIR))
+    if (entry.path().extension() == ".zwr") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class RecordedGame : public ::testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(RecordedGame, EndsAsRecorded) {
+  const std::string path = GetParam().string();
+  std::ifstream in(path, std::ios::binary);
+  const platform::Replay replay = platform::decodeReplay(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_FALSE(replay.games.empty());
+  for (const platform::RecordedGame& game : replay.games) ASSERT_TRUE(game.finished) << "a game cut short";
+  const bool rerecord = std::getenv("ZIGWURM_UPDATE_REPLAYS") != nullptr;
+
+  // Only the font: the level files come from the replay.
+  ScratchDirectory dir;
+  std::filesystem::copy_file(std::string(SHIPPED_DATA_DIR) + "/SANS.CHR", "SANS.CHR");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EXIT(
+      {
+        startHeadless(false);
+        readScoresWith(finalScores);
+        platform::replayForTest(replay, rerecord ? path : "");
+        zigwurmMain();
+        const size_t ended = platform::replayedGameEnds().size();
+        if (ended != replay.games.size()) {
+          std::fprintf(stderr, "%zu of %zu games ended\n", ended, replay.games.size());
+          std::exit(1);
+        }
+        haltProgram(0);
+      },
+      testing::ExitedWithCode(0), "^$");
+}
+
+INSTANTIATE_TEST_SUITE_P(Replays, RecordedGame, ::testing::ValuesIn(replayFiles()),
+                         [](const auto& info) {
+                           std::string name = info.param.stem().string();
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+}  // namespace
