@@ -29,8 +29,13 @@ else
   wait_for_pixels "$window" before.png "401 25 170,170,170"  # the Save button
   quiet_key=Up                                           # no save under way
 fi
-sleep 0.3
-import -window "$window" before.png
+# The picture to come back to: settled once two screenshots in a row agree.
+for _ in $(seq 100); do
+  import -window "$window" settled.png
+  [ "$(compare -metric AE settled.png before.png null: 2>&1 || true)" = 0 ] && break
+  cp settled.png before.png
+  sleep 0.1
+done
 
 for size in "1 1" "200 150" "639 479" "1000 300" "300 1000" "640 480"; do
   read -r w h <<<"$size"
