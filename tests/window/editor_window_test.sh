@@ -5,11 +5,7 @@
 set -euo pipefail
 leveledit=$(realpath "$1")
 . "$(dirname "$0")/xvfb.sh"
-start_xvfb
-work=$(mktemp -d)
-pid=
-trap 'kill "$XVFB_PID" 2>/dev/null || true; [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-cd "$work"
+start_xvfb_in_scratch
 
 "$leveledit" &
 pid=$!

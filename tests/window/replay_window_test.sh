@@ -8,12 +8,7 @@ set -euo pipefail
 zigwurm=$(realpath "$1")
 data=$(realpath "$2")
 . "$(dirname "$(realpath "$0")")/xvfb.sh"
-start_xvfb
-
-work=$(mktemp -d)
-pid=
-trap 'kill "$XVFB_PID" 2>/dev/null || true; [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-cd "$work"
+start_xvfb_in_scratch
 cp "$data"/LEV*.DAT "$data"/DIDAZOV.AVI "$data"/SANS.CHR .
 
 fail() {

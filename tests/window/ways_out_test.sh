@@ -31,12 +31,7 @@ close_window=$(realpath "$4")
 data=$(realpath "$5")
 here=$(dirname "$(realpath "$0")")
 . "$here/xvfb.sh"
-start_xvfb
-
-work=$(mktemp -d)
-pid=
-trap 'kill "$XVFB_PID" 2>/dev/null || true; [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-cd "$work"
+start_xvfb_in_scratch
 
 fail() {
   echo "$way: $*" >&2

@@ -9,11 +9,7 @@ which=$1
 program=$(realpath "$2")
 data=$3
 . "$(dirname "$0")/xvfb.sh"
-start_xvfb
-work=$(mktemp -d)
-pid=
-trap 'kill "$XVFB_PID" 2>/dev/null || true; [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-cd "$work"
+start_xvfb_in_scratch
 cp "$data"/LEV*.DAT "$data"/DIDAZOV.AVI "$data"/SANS.CHR .
 
 SDL_AUDIODRIVER=dummy "$program" >/dev/null &

@@ -24,6 +24,16 @@ start_xvfb() {
   return 1
 }
 
+# start_xvfb_in_scratch: start_xvfb, then work in a scratch folder, $work,
+# removed at the end with the program started as $pid if it is still running.
+start_xvfb_in_scratch() {
+  start_xvfb
+  work=$(mktemp -d)
+  pid=
+  trap 'kill "$XVFB_PID" 2>/dev/null || true; [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+  cd "$work"
+}
+
 # Prints the id of the window with that name, once it is mapped. A sanitizer
 # build on a busy machine may take several seconds.
 wait_for_window() {
