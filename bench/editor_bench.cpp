@@ -10,9 +10,9 @@
 #include "arena.h"
 #include "editor.h"
 #include "graphics.h"
-#include "headless_host.h"
+#include "hosts/headless_host.h"
 #include "level_writer.h"
-#include "runtime.h"
+#include "services/runtime.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "music.h"
 #include "play.h"
 #include "program.h"
-#include "runtime.h"
+#include "services/runtime.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "console.h"
 #include "graphics.h"
 #include "program.h"
-#include "runtime.h"
+#include "services/runtime.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "../tests/common/level_files.h"
 #include "game.h"
 #include "graphics.h"
-#include "headless_host.h"
+#include "hosts/headless_host.h"
 #include "play.h"
-#include "runtime.h"
+#include "services/runtime.h"
 
 namespace {
 

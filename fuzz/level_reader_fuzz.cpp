@@ -13,9 +13,9 @@
 
 #include "console.h"
 #include "graphics.h"
-#include "headless_host.h"
+#include "hosts/headless_host.h"
 #include "level_file.h"
-#include "runtime.h"
+#include "services/runtime.h"
 
 namespace {
 

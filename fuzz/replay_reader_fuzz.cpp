@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "replay_file.h"
+#include "inputs/replay_file.h"
 
 namespace {
 

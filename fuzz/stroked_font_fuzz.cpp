@@ -7,7 +7,7 @@
 #include <numeric>
 #include <string>
 
-#include "fonts.h"
+#include "services/fonts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto font = platform::StrokedFont::parse({data, size});

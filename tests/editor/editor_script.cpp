@@ -9,7 +9,7 @@
 #include "editor.h"
 #include "level_file.h"
 #include "mouse.h"
-#include "runtime.h"
+#include "services/runtime.h"
 
 platform::HeadlessHost& startEditor(ExitStep earlierStep) {
   auto host = std::make_unique<platform::HeadlessHost>();

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "headless_host.h"
-#include "keyboard.h"
 #include "../common/level_files.h"
+#include "console.h"
+#include "hosts/headless_host.h"
+#include "services/keyboard.h"
 
 // A fresh headless platform, the mouse services started and the editor's start
 // screen drawn, as leveledit does before its first pass. An exit step given

@@ -7,7 +7,7 @@
 #include "editor_script.h"
 #include "graphics.h"
 #include "mouse.h"
-#include "runtime.h"
+#include "services/runtime.h"
 #include "test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "console.h"
 #include "mouse.h"
 #include "run_error.h"
-#include "runtime.h"
+#include "services/runtime.h"
 #include "test_support.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "graphics.h"
 #include "level_file.h"
 #include "mouse.h"
-#include "runtime.h"
+#include "services/runtime.h"
 #include "test_support.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
-#include "key_bindings.h"
+#include "inputs/key_bindings.h"
+#include "inputs/pad_players.h"
 #include "music_recorder.h"
-#include "pad_players.h"
 #include "program_fixture.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "../common/level_files.h"
 #include "arena.h"
 #include "console.h"
-#include "fonts.h"
 #include "game.h"
 #include "graphics.h"
 #include "play.h"
-#include "runtime.h"
+#include "services/fonts.h"
+#include "services/runtime.h"
 #include "test_support.h"
 
 struct Start {

@@ -1,7 +1,7 @@
 #include <filesystem>
 
 #include "game_fixture.h"
-#include "keymap.h"
+#include "inputs/keymap.h"
 
 namespace {
 

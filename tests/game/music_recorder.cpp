@@ -5,7 +5,7 @@
 
 #include "console.h"
 #include "music.h"
-#include "runtime.h"
+#include "services/runtime.h"
 
 namespace musicRecorder {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "screen.h"
+#include "services/screen.h"
 
 namespace musicRecorder {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "../common/level_files.h"
-#include "headless_host.h"
+#include "hosts/headless_host.h"
 #include "music_recorder.h"
 #include "test_support.h"
 

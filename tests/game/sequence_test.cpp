@@ -4,10 +4,10 @@
 #include <string>
 
 #include "console.h"
-#include "fonts.h"
 #include "game.h"
 #include "program_fixture.h"
-#include "runtime.h"
+#include "services/fonts.h"
+#include "services/runtime.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "console.h"
-#include "fonts.h"
 #include "game.h"
 #include "graphics.h"
 #include "program_fixture.h"
-#include "runtime.h"
+#include "services/fonts.h"
+#include "services/runtime.h"
 
 namespace {
 

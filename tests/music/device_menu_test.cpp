@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "inputs/pad_players.h"
 #include "music.h"
-#include "pad_players.h"
 #include "test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "music_player.h"
+#include "services/music_player.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "environment.h"
 #include "music.h"
-#include "music_player.h"
+#include "services/music_player.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "../common/level_files.h"
-#include "config_file.h"
+#include "settings/config_file.h"
 
 namespace {
 

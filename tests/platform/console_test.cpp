@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "console.h"
-#include "fonts.h"
 #include "graphics.h"
+#include "services/fonts.h"
 #include "test_support.h"
 
 namespace {

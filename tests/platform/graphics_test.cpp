@@ -7,7 +7,7 @@
 #include "console.h"
 #include "environment.h"
 #include "graphics.h"
-#include "runtime.h"
+#include "services/runtime.h"
 #include "test_support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "key_bindings.h"
-#include "keymap.h"
+#include "inputs/key_bindings.h"
+#include "inputs/keymap.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <csignal>
 
 #include "console.h"
-#include "keyboard.h"
-#include "keymap.h"
-#include "runtime.h"
+#include "inputs/keymap.h"
+#include "services/keyboard.h"
+#include "services/runtime.h"
 #include "test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../common/level_files.h"
-#include "options.h"
+#include "settings/options.h"
 
 namespace {
 

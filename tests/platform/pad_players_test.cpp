@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "key_bindings.h"
-#include "keyboard.h"
-#include "pad_players.h"
+#include "inputs/key_bindings.h"
+#include "inputs/pad_players.h"
+#include "services/keyboard.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "replay_file.h"
+#include "inputs/replay_file.h"
 
 namespace {
 

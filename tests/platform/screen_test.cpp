@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "screen.h"
+#include "services/screen.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "../common/level_files.h"
 #include "console.h"
 #include "graphics.h"
-#include "headless_host.h"
-#include "runtime.h"
-#include "screen_png.h"
-#include "screenshot.h"
+#include "hosts/headless_host.h"
+#include "hosts/screen_png.h"
+#include "hosts/screenshot.h"
+#include "services/runtime.h"
 #include "test_support.h"
 
 namespace {

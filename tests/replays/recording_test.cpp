@@ -11,8 +11,8 @@
 #include "../common/level_files.h"
 #include "console.h"
 #include "game.h"
+#include "inputs/replay.h"
 #include "program.h"
-#include "replay.h"
 #include "test_support.h"
 
 namespace {

@@ -18,12 +18,12 @@
 
 #include "../common/level_files.h"
 #include "arena.h"
-#include "fonts.h"
 #include "game.h"
 #include "graphics.h"
-#include "headless_host.h"
+#include "hosts/headless_host.h"
 #include "play.h"
-#include "runtime.h"
+#include "services/fonts.h"
+#include "services/runtime.h"
 #include "test_support.h"
 
 namespace {

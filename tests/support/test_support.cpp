@@ -4,8 +4,8 @@
 
 #include "console.h"
 #include "graphics.h"
-#include "runtime.h"
-#include "screen_png.h"
+#include "hosts/screen_png.h"
+#include "services/runtime.h"
 
 namespace {
 

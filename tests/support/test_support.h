@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "headless_host.h"
-#include "screen.h"
+#include "hosts/headless_host.h"
+#include "services/screen.h"
 
 // A fresh platform on a headless host, its graphics screen open (unless asked
 // not to) and the console on it. The host stays owned by the platform.

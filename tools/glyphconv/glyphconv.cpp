@@ -1,9 +1,9 @@
-// glyphconv: writes platform/glyphs.cpp, the 8 x 8 and 8 x 16 bitmap glyphs of
+// glyphconv: writes platform/services/glyphs.cpp, the 8 x 8 and 8 x 16 bitmap glyphs of
 // codes 32..126, from two BDF fonts. Regenerate with (bash, from the source root,
 // pcf2bdf and xfonts-base installed):
 //
 //   build/tools/glyphconv/glyphconv <(pcf2bdf /usr/share/fonts/X11/misc/clB8x8.pcf.gz)
-//     <(pcf2bdf /usr/share/fonts/X11/misc/clB8x16.pcf.gz) > platform/glyphs.cpp
+//     <(pcf2bdf /usr/share/fonts/X11/misc/clB8x16.pcf.gz) > platform/services/glyphs.cpp
 //
 // Both faces are Schumacher Clean Bold, the well-filled look of a PC text mode,
 // from the X11 misc fonts (Debian's xfonts-base): copyright 1989 Dale Schumacher,

@@ -19,9 +19,9 @@
 
 #include "arena.h"
 #include "graphics.h"
-#include "headless_host.h"
+#include "hosts/headless_host.h"
 #include "mouse_driver.h"
-#include "runtime.h"
+#include "services/runtime.h"
 
 namespace {
 

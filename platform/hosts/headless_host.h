@@ -1,0 +1,71 @@
+// A host without a window, for tests and benchmarks: a virtual clock that jumps
+// over waits and rests, and input scripted at virtual times.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "hosts/host.h"
+#include "inputs/key_bindings.h"
+#include "inputs/pad_players.h"
+
+namespace platform {
+
+class HeadlessHost : public Host {
+ public:
+  explicit HeadlessHost(bool windowAvailable = true) : windowAvailable_(windowAvailable) {}
+
+  // Input scripted at a virtual time in microseconds; delivered at the first
+  // poll at or after it, in time order (same time: the order given).
+  void at(int64_t micros, std::function<void(Input&)> apply);
+  void key(int64_t micros, uint8_t code);                // a plain character code
+  void extendedKey(int64_t micros, uint8_t scan);        // 0, then the scan code
+  // A key of the keyboard, through the key bindings as in the SDL host.
+  void physicalKey(int64_t micros, int usbUsage, KeyModifiers modifiers = {});
+  void padPlugged(int64_t micros, int32_t pad);
+  void padUnplugged(int64_t micros, int32_t pad);
+  void padButton(int64_t micros, int32_t pad, PadButton button);
+  void padStick(int64_t micros, int32_t pad, PadAxis axis, int value);
+  void mouse(int64_t micros, int16_t x, int16_t y, uint8_t buttons);
+  void closeWindowAt(int64_t micros);
+  void ctrlBreak(int64_t micros);
+
+  // How long the program may wait for input that is not scripted before the
+  // host gives up (aborts), in virtual microseconds.
+  void setIdleLimit(int64_t micros) { idleLimit_ = micros; }
+  void setKeyBindings(const KeyBindings& bindings) { bindings_ = bindings; }
+
+  int presents() const { return presents_; }
+  int64_t lastPresentAt() const { return lastPresentAt_; }
+  int sleeps() const { return sleeps_; }
+  int polls() const { return polls_; }
+  bool windowOpen() const { return windowOpen_; }
+  const CursorImage& lastCursor() const { return lastCursor_; }
+
+  bool openWindow() override;
+  void closeWindow() override { windowOpen_ = false; }
+  void pollInput(Input& input, int64_t restUntil) override;
+  void present(IndexedScreen& screen, const CursorImage& cursor) override;
+  int64_t nowMicros() override { return now_; }
+  void sleepUntil(int64_t micros) override;
+
+ private:
+  // What one poll costs on the virtual clock, so busy loops see time pass.
+  static constexpr int64_t pollCostMicros = 10;
+
+  bool windowAvailable_;
+  bool windowOpen_ = false;
+  int64_t now_ = 0;
+  int64_t idleSince_ = -1;
+  int64_t idleLimit_ = 600'000'000;
+  std::multimap<int64_t, std::function<void(Input&)>> script_;
+  KeyBindings bindings_;
+  PadPlayers pads_;
+  int presents_ = 0;
+  int64_t lastPresentAt_ = -1;
+  int sleeps_ = 0, polls_ = 0;
+  CursorImage lastCursor_;
+};
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+// What a program's world is made of: a window (or none), input, a clock.
+// Two implementations: the SDL2 host for play, the headless host for tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "services/keyboard.h"
+#include "services/screen.h"
+
+namespace platform {
+
+struct MouseState {
+  int16_t x = 0, y = 0;  // pixels of the 640 x 480 screen
+  uint8_t buttons = 0;   // bit 0 left, bit 1 right
+  uint8_t pressed = 0;   // buttons pressed since the driver last reported them
+  uint8_t pressedBefore = 0;  // of those, the ones its last report caught
+
+  void setButtons(uint8_t now) {
+    pressed |= now & ~buttons;
+    buttons = now;
+  }
+
+  // The buttons as the driver's status call reports them. A press released
+  // before the program looked (a fast click, a tap) is still reported down by
+  // this call and the next, since a program tests one button per call and may
+  // have looked at the other one first.
+  uint8_t report() {
+    const uint8_t shown = buttons | pressed | pressedBefore;
+    pressedBefore = pressed;
+    pressed = 0;
+    return shown;
+  }
+};
+
+// The mouse driver's graphics cursor: drawn over the picture by the host, never
+// into the screen.
+struct CursorImage {
+  bool visible = false;
+  int16_t hotX = 0, hotY = 0;
+  std::array<uint16_t, 16> screenMask{}, cursorMask{};
+};
+
+// Everything the host hands to the program.
+struct Input {
+  KeyQueue keys;
+  MouseState mouse;
+  bool quit = false;          // the window was closed
+  bool breakPressed = false;  // Ctrl-Break
+  bool screenshotWanted = false;  // F12
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // False when no window can be had.
+  virtual bool openWindow() = 0;
+  virtual void closeWindow() = 0;
+
+  // Moves pending input into `input`. When `restUntil` (a time of nowMicros) is
+  // in the future the program has nothing to do: the host may sleep until then
+  // or until input arrives.
+  virtual void pollInput(Input& input, int64_t restUntil) = 0;
+  // Shows the screen's changes and the cursor.
+  virtual void present(IndexedScreen& screen, const CursorImage& cursor) = 0;
+  // Whether present has something to show that the screen does not record
+  // (the cursor moved, the window was exposed).
+  virtual bool needsPresent() const { return false; }
+
+  virtual int64_t nowMicros() = 0;
+  virtual void sleepUntil(int64_t micros) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+// Recording a run and playing it back. The recorder notes what the game asks
+// of the platform (the seed and every number drawn, the key queue's answers,
+// the data files' bytes) and the player gives those answers back, so the game
+// code never knows. A game is what plays between the music's start and stop;
+// its ticks are the game's looks at the keyboard, one a tick.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "inputs/replay_file.h"
+#include "services/screen.h"
+#include "settings/options.h"
+
+namespace platform {
+
+enum class Pace {
+  recorded,  // the game's own waits; the final scores stay two seconds
+  noWaits,   // a timedemo: every wait returns at once
+};
+
+// What the command line asks: to record the run, to replay a file or to time
+// its replay; or nothing.
+void startReplays(const std::string& program, const Options& options);
+
+// Records the run into the file, written as the run goes and completed at
+// every way out; the run's random seed is chosen here. A file that cannot be
+// written ends the program with one line on stderr and status 2.
+void recordRun(const std::string& program, const std::string& path);
+
+// Plays the games of the file and then ends the program, with music on the
+// device (0 silent). A file that is no replay ends the program with one line
+// on stderr and status 2; so does a game that goes out of step with it.
+void replayRun(const std::string& program, const std::string& path, Pace pace, int16_t device);
+
+// For tests: plays a replay already read at once, noting how each game ends.
+// With `rerecordInto` the numbers are drawn anew from the recorded seed and
+// the run is recorded into that file, keys and files as before.
+void replayForTest(const Replay& replay, const std::string& rerecordInto = {});
+
+// Forgets any recording or replay: a new host starts without one.
+void stopReplays();
+
+// How a replayed game ended.
+struct GameEnd {
+  std::vector<int16_t> scores;
+  uint64_t screenHash;
+};
+const std::vector<GameEnd>& replayedGameEnds();
+
+uint64_t screenHash(const IndexedScreen& screen);
+
+// What the services ask.
+bool replayAnswersKeys();
+bool replayKeyWaiting(bool look);  // a look: the first poll after other work
+uint8_t replayNextKey();
+void recordKeyWaiting(bool look);
+void recordKey(uint8_t code);
+uint32_t replaySeed(uint32_t liveSeed);
+bool replayDrawsNumbers();
+int16_t replayDraw(int16_t below);
+void recordDraw(int16_t below, int16_t value);
+// The device menu's answer when a replay skips the menu, else -1.
+int16_t replayDevice();
+bool replayAnswersFiles();
+int replayOpen(const std::string& path);
+ssize_t replayRead(int file, uint8_t* buffer, size_t size);
+int replayClose(int file);
+bool replayFileMissing(const std::string& path);
+void recordOpen(const std::string& path, int file, int error);
+void recordRead(int file, const uint8_t* buffer, ssize_t count, int error);
+void recordClose(int file, int result, int error);
+void noteGameStart();
+void noteGameEnd();
+// The run is ending: a game under way is written cut short, the file closed,
+// a timedemo's figures printed. Game ends after this are the exit steps'.
+void finishReplay();
+// The waits: a timedemo waits for nothing.
+int64_t pacedWaitMicros(int16_t ms);
+// Between a replay's games nothing is shown: the title is answered at once.
+bool replayHidesScreen();
+
+}  // namespace platform

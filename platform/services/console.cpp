@@ -1,0 +1,187 @@
+// The console (on the terminal, or in 8 x 16 cells on the graphics screen), the
+// keyboard, the clock and the random source.
+#include "console.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "inputs/replay.h"
+#include "services/fonts.h"
+#include "services/runtime.h"
+
+namespace platform {
+namespace {
+
+constexpr int consoleColumns = 80, consoleRows = 25;
+constexpr int cellWidth = 8, cellHeight = 16;
+constexpr int64_t waitSliceMicros = 50'000;
+
+void fillCells(int firstColumn, int lastColumn, int row, uint8_t colour) {
+  static constexpr FillPattern solid{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  runtime().screen.fillRect((firstColumn - 1) * cellWidth, (row - 1) * cellHeight,
+                            lastColumn * cellWidth - 1, row * cellHeight - 1, solid, colour);
+}
+
+void newLine() {
+  ConsoleState& c = runtime().console;
+  c.column = 1;
+  if (c.row < consoleRows) {
+    ++c.row;
+  } else {
+    runtime().screen.scrollUp(0, consoleRows * cellHeight - 1, cellHeight, c.background);
+  }
+}
+
+void drawCharacter(uint8_t ch) {
+  Runtime& rt = runtime();
+  ConsoleState& c = rt.console;
+  const int x = (c.column - 1) * cellWidth, y = (c.row - 1) * cellHeight;
+  const uint8_t* glyph = glyphs8x16[ch];
+  for (int row = 0; row < cellHeight; ++row)
+    for (int col = 0; col < cellWidth; ++col)
+      rt.screen.setPixel(x + col, y + row, (glyph[row] & (0x80 >> col)) ? c.colour : c.background);
+  if (++c.column > consoleColumns) newLine();
+}
+
+void write(std::string_view text) {
+  Runtime& rt = runtime();
+  if (!rt.console.onGraphics) {
+    // An empty view may hold no pointer, which fwrite must not be given.
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+    return;
+  }
+  noteActivity();
+  for (const char ch : text) {
+    switch (ch) {
+      case '\r': rt.console.column = 1; break;
+      case '\n': newLine(); break;
+      case '\a': break;
+      default: drawCharacter(static_cast<uint8_t>(ch));
+    }
+  }
+}
+
+void waitMicros(int64_t micros) {
+  Runtime& rt = runtime();
+  noteActivity();
+  const int64_t start = rt.host->nowMicros(), deadline = start + micros;
+  // A game's tick looks at the keyboard just before and after its wait, so it
+  // needs only to show what it drew; waits in a row look for input once a slice.
+  if (start - rt.lastPoll < waitSliceMicros)
+    presentIfDue();
+  else
+    serviceHost(false);
+  for (int64_t now = start; now < deadline; now = rt.host->nowMicros()) {
+    // Slices keep the window answering during long waits; a game's tick of
+    // 20 ms sleeps once. A slice also ends when what was drawn before the wait
+    // may be shown: shown at the end of a tick, it would lengthen every tick.
+    rt.host->sleepUntil(std::min({deadline, now + waitSliceMicros, presentDue()}));
+    // At the end the program looks for input soon anyway.
+    if (rt.host->nowMicros() < deadline) serviceHost(false);
+  }
+}
+
+void writeLineEnd() {
+  Runtime& rt = runtime();
+  if (!rt.console.onGraphics) {
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return;
+  }
+  newLine();
+}
+
+}  // namespace
+}  // namespace platform
+
+using platform::runtime;
+
+bool keyWaiting() {
+  platform::Runtime& rt = runtime();
+  // The first poll after other work is a look at the keyboard, as a tick
+  // takes; polls in a row wait for a key.
+  const bool look = rt.idlePolls == 0;
+  platform::recordKeyWaiting(look);
+  if (platform::replayAnswersKeys()) {
+    const bool answer = platform::replayKeyWaiting(look);
+    platform::serviceHost(!answer);
+    return answer || rt.input.breakPressed;
+  }
+  const auto anything = [&rt] { return rt.input.keys.waiting() || rt.input.breakPressed; };
+  platform::serviceHost(!anything());
+  return anything();
+}
+
+uint8_t nextKey() {
+  platform::Runtime& rt = runtime();
+  for (;;) {
+    platform::checkBreak();
+    if (platform::replayAnswersKeys() || rt.input.keys.waiting()) {
+      platform::noteActivity();
+      const uint8_t code = platform::replayAnswersKeys() ? platform::replayNextKey() : rt.input.keys.take();
+      platform::recordKey(code);
+      return code;
+    }
+    platform::serviceHost(true);
+  }
+}
+
+// A timedemo's waits are none at all.
+void waitMs(int16_t ms) { platform::waitMicros(platform::pacedWaitMicros(ms)); }
+
+void waitTick(int16_t ms) {
+  platform::waitMicros(platform::pacedWaitMicros(ms) * 100 / runtime().settings.speedPercent);
+}
+
+void moveCursor(int16_t column, int16_t row) {
+  if (column < 1 || column > platform::consoleColumns || row < 1 || row > platform::consoleRows)
+    return;
+  runtime().console.column = column;
+  runtime().console.row = row;
+}
+
+void setConsoleColour(int16_t colour) { runtime().console.colour = static_cast<uint8_t>(colour & 15); }
+
+void setConsoleBackground(int16_t colour) {
+  runtime().console.background = static_cast<uint8_t>(colour & 7);
+}
+
+void consoleWrite(std::string_view text) {
+  platform::checkBreak();
+  platform::write(text);
+}
+
+void consoleWrite(int32_t number) { consoleWrite(std::to_string(number)); }
+
+void consoleWriteLine(std::string_view text) {
+  consoleWrite(text);
+  platform::writeLineEnd();
+}
+
+void consoleWriteLine(int32_t number) { consoleWriteLine(std::to_string(number)); }
+
+void clearLineEnd() {
+  platform::Runtime& rt = runtime();
+  if (!rt.console.onGraphics) return;
+  platform::noteActivity();
+  platform::fillCells(rt.console.column, platform::consoleColumns, rt.console.row,
+                      rt.console.background);
+}
+
+void useGraphicsConsole() { runtime().console.onGraphics = runtime().graphics.open; }
+
+void seedRandom() {
+  runtime().random.seed(platform::replaySeed(
+      static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count())));
+}
+
+int16_t randomBelow(int16_t n) {
+  if (n <= 1) return 0;
+  const int16_t value = platform::replayDrawsNumbers()
+                            ? platform::replayDraw(n)
+                            : static_cast<int16_t>(std::uniform_int_distribution<int>(0, n - 1)(runtime().random));
+  platform::recordDraw(n, value);
+  return value;
+}

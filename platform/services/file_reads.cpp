@@ -1,0 +1,60 @@
+#include "file_reads.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "inputs/replay.h"
+
+namespace {
+
+int openPlainFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  const bool statted = ::fstat(fd, &st) == 0;
+  if (statted && S_ISREG(st.st_mode)) return fd;
+  const int error = statted ? EACCES : errno;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
+// The recorder notes each answer; errno stays the answer's.
+template <typename Note>
+void record(Note note) {
+  const int error = errno;
+  note(error);
+  errno = error;
+}
+
+}  // namespace
+
+int openDataFile(const std::string& path) {
+  const int file = platform::replayAnswersFiles() ? platform::replayOpen(path) : openPlainFile(path);
+  record([&](int error) { platform::recordOpen(path, file, error); });
+  return file;
+}
+
+ssize_t readDataFile(int file, uint8_t* buffer, size_t size) {
+  const ssize_t n = platform::replayAnswersFiles() ? platform::replayRead(file, buffer, size)
+                                                   : ::read(file, buffer, size);
+  record([&](int error) { platform::recordRead(file, buffer, n, error); });
+  return n;
+}
+
+int closeDataFile(int file) {
+  const int result = platform::replayAnswersFiles() ? platform::replayClose(file) : ::close(file);
+  record([&](int error) { platform::recordClose(file, result, error); });
+  return result;
+}
+
+bool dataFileMissing(const std::string& path) {
+  struct stat st;
+  const bool missing = platform::replayAnswersFiles() ? platform::replayFileMissing(path)
+                                                      : ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+  if (missing) record([&](int) { platform::recordOpen(path, -1, ENOENT); });
+  return missing;
+}

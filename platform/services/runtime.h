@@ -1,0 +1,78 @@
+// The one running program's platform state, and how the services reach the host.
+#pragma once
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "hosts/host.h"
+#include "services/fonts.h"
+#include "services/screen.h"
+
+namespace platform {
+
+struct GraphicsState {
+  bool open = false;
+  uint8_t colour = 15;
+  FillPattern fillPattern{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  uint8_t fillColour = 15;
+  Font font = bitmapFont;
+  int16_t fontSize = 1;
+  TextAlign horizontal = leftText, vertical = topText;
+  std::optional<StrokedFont> sans;  // loaded on first use; nullopt also when missing
+  bool sansLoaded = false;
+};
+
+struct ConsoleState {
+  bool onGraphics = false;
+  int column = 1, row = 1;
+  uint8_t colour = 7, background = 0;
+};
+
+// What the program was started with, beyond its host.
+struct RunSettings {
+  std::string programName = "zigwurm";  // names its screenshots
+  int speedPercent = 100;               // the pace of the quiet game tick
+};
+
+struct Runtime {
+  std::unique_ptr<Host> host;
+  RunSettings settings;
+  IndexedScreen screen;
+  Input input;
+  GraphicsState graphics;
+  ConsoleState console;
+  CursorImage cursor;
+  bool cursorChanged = false;  // the host must show the cursor anew
+  int cursorLevel = -1;        // shown while 0; drivers count hides below it
+  std::mt19937 random{1};
+  int idlePolls = 0;          // polls in a row that found nothing and did nothing else
+  int64_t lastPresent = -1'000'000, lastPoll = -1'000'000;
+};
+
+extern Runtime theRuntime;
+inline Runtime& runtime() { return theRuntime; }
+
+// Starts the platform anew on this host: blank screen, default graphics and
+// console settings.
+void installHost(std::unique_ptr<Host> host, RunSettings settings = {});
+
+// Called by every service that waits or polls: shows what changed, takes input,
+// ends the program on a closed window. `idle` says the program is polling and
+// found nothing, so the host may rest a little.
+void serviceHost(bool idle);
+// When the changes waiting to be shown may be presented, on the host's clock;
+// never when nothing waits.
+int64_t presentDue();
+// The part of serviceHost that shows what changed, without looking for input.
+void presentIfDue();
+// A service did some work; polling after it is not idle.
+inline void noteActivity() { runtime().idlePolls = 0; }
+
+// Ctrl-Break: if it was pressed, drop waiting keys, write "^C" and end with 255.
+void checkBreak();
+
+// Set from a signal handler; SIGINT counts as Ctrl-Break.
+void installInterruptHandler();
+
+}  // namespace platform

@@ -1,0 +1,140 @@
+#include "settings/config_file.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <toml++/toml.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// The file's names of the directions, in the game's order.
+constexpr const char* directionNames[] = {"up", "right", "down", "left"};
+
+// Keys that steer no one, whatever the file says.
+struct KeptKey {
+  int usage;
+  const char* use;
+};
+constexpr KeptKey keptKeys[] = {{usb::escape, "ends the game"}, {usb::f12, "takes screenshots"}};
+
+struct Problem {
+  int line;
+  std::string text;
+};
+
+// A key the file moved: which player's which direction, and where it says so.
+struct MovedKey {
+  int player, direction, line;
+};
+
+std::string actionName(int player, int direction) {
+  return "player" + std::to_string(player + 1) + "." + directionNames[direction];
+}
+
+int lineOf(const toml::node& node) { return int(node.source().begin.line); }
+
+std::optional<Problem> readSpeed(const toml::node& value, ConfigFile& config) {
+  const auto speed = value.value_exact<int64_t>();
+  if (!speed || *speed < slowestSpeed || *speed > fastestSpeed)
+    return Problem{lineOf(value), "speed must be a whole number of percent from 10 to 400"};
+  config.speedPercent = int(*speed);
+  return std::nullopt;
+}
+
+std::optional<Problem> readPlayer(int player, const toml::node& value, ConfigFile& config,
+                                  std::vector<MovedKey>& moved) {
+  const std::string name = "player" + std::to_string(player + 1);
+  const toml::table* table = value.as_table();
+  if (!table) return Problem{lineOf(value), name + " must be a table of up, left, right and down"};
+  for (const auto& [key, entry] : *table) {
+    const auto direction = std::find(std::begin(directionNames), std::end(directionNames), key.str());
+    if (direction == std::end(directionNames))
+      return Problem{lineOf(entry), "unknown setting " + name + "." + std::string(key.str()) +
+                                        " (a player has up, left, right and down)"};
+    const int d = int(direction - std::begin(directionNames));
+    const auto keyName = entry.value_exact<std::string>();
+    if (!keyName)
+      return Problem{lineOf(entry), actionName(player, d) + " must be a key name in quotes, such as \"I\" or \"Keypad 8\""};
+    const SDL_Scancode usage = SDL_GetScancodeFromName(keyName->c_str());
+    if (usage == SDL_SCANCODE_UNKNOWN)
+      return Problem{lineOf(entry), actionName(player, d) + ": no key is named \"" + *keyName + "\""};
+    for (const KeptKey& kept : keptKeys)
+      if (usage == kept.usage)
+        return Problem{lineOf(entry), actionName(player, d) + ": \"" + *keyName + "\" " + kept.use + " and cannot steer"};
+    config.keys[player][d] = usage;
+    moved.push_back({player, d, lineOf(entry)});
+  }
+  return std::nullopt;
+}
+
+// A key given to two steerings: named at the later of the lines that give it,
+// or at the one line if the other steering kept its own key.
+std::optional<Problem> findTwice(const ConfigFile& config, std::vector<MovedKey> moved) {
+  std::sort(moved.begin(), moved.end(), [](const MovedKey& a, const MovedKey& b) { return a.line < b.line; });
+  const auto lineOfMove = [&](int player, int direction) {
+    for (const MovedKey& m : moved)
+      if (m.player == player && m.direction == direction) return m.line;
+    return 0;
+  };
+  for (const MovedKey& m : moved) {
+    const int usage = config.keys[m.player][m.direction];
+    for (int p = 0; p < steeringPlayers; ++p)
+      for (int d = 0; d < 4; ++d) {
+        if ((p == m.player && d == m.direction) || config.keys[p][d] != usage || lineOfMove(p, d) > m.line) continue;
+        return Problem{m.line, actionName(m.player, m.direction) + ": \"" + SDL_GetScancodeName(SDL_Scancode(usage)) +
+                                   "\" is already " + actionName(p, d) + "'s key"};
+      }
+  }
+  return std::nullopt;
+}
+
+std::optional<Problem> readSettings(const toml::table& file, ConfigFile& config) {
+  std::vector<MovedKey> moved;
+  for (const auto& [key, value] : file) {
+    std::optional<Problem> problem;
+    const std::string_view name = key.str();
+    if (name == "speed") {
+      problem = readSpeed(value, config);
+    } else if (name.size() == 7 && name.starts_with("player") && name[6] >= '1' && name[6] <= '4') {
+      problem = readPlayer(name[6] - '1', value, config, moved);
+    } else {
+      problem = Problem{lineOf(value), "unknown setting " + std::string(name) + " (there are speed and player1 to player4)"};
+    }
+    if (problem) return problem;
+  }
+  return findTwice(config, std::move(moved));
+}
+
+}  // namespace
+
+ConfigRead readConfigFile(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return {ConfigFile{}, ""};
+  // A folder or a FIFO in its place would fail or hang the read.
+  if (!error && status.type() != std::filesystem::file_type::regular)
+    return {std::nullopt, path + ": not a plain file"};
+  std::ifstream in(path, std::ios::binary);
+  if (error || !in) return {std::nullopt, path + ": cannot be read: " + std::strerror(errno)};
+  std::ostringstream text;
+  text << in.rdbuf();
+  ConfigFile config;
+  std::optional<Problem> problem;
+  try {
+    const toml::table file = toml::parse(text.str(), path);
+    problem = readSettings(file, config);
+  } catch (const toml::parse_error& error) {
+    problem = Problem{int(error.source().begin.line), std::string(error.description())};
+  }
+  if (problem) return {std::nullopt, path + ":" + std::to_string(problem->line) + ": " + problem->text};
+  return {config, ""};
+}
+
+}  // namespace platform

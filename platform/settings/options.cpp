@@ -1,0 +1,119 @@
+#include "settings/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "data_files.h"
+#include "settings/config_file.h"
+
+namespace platform {
+namespace {
+
+struct ProgramText {
+  const char* summary;
+  const char* footer;
+};
+
+ProgramText textOf(const std::string& program) {
+  if (program == "leveledit")
+    return {"Paints the walls and start positions of a zigwurm level with the mouse.",
+            "Save writes LEV.DAT in the current folder. To play it, name it LEV9.DAT (the next\n"
+            "free number) in ~/.local/share/zigwurm or beside the other levels.\n"
+            "See leveledit(6)."};
+  return {"Worms that eat numbers: an arcade game for one to four players at one keyboard.",
+          "The levels LEV1.DAT, LEV2.DAT, ..., the music DIDAZOV.AVI and the font SANS.CHR\n"
+          "are each read from the first of these folders that holds it: the current\n"
+          "folder, $XDG_DATA_HOME/zigwurm (~/.local/share/zigwurm), the zigwurm folder in\n"
+          "each of $XDG_DATA_DIRS (/usr/local/share:/usr/share), the installed game's own.\n"
+          "The settings (moved keys, the speed) are read from\n"
+          "$XDG_CONFIG_HOME/zigwurm/zigwurm.toml (~/.config/zigwurm/zigwurm.toml), and pad\n"
+          "mappings from gamecontrollerdb.txt beside it. F12 saves a screenshot.\n"
+          "See zigwurm(6)."};
+}
+
+// The game's settings: from the file named, which must be there, or from the
+// player's own, which need not.
+ConfigRead readGameConfig(const std::optional<std::string>& named) {
+  if (named) {
+    std::error_code error;
+    if (!std::filesystem::exists(*named, error)) return {std::nullopt, *named + ": no such file"};
+    return readConfigFile(*named);
+  }
+  const std::string folder = configFolder();
+  if (folder.empty()) return {ConfigFile{}, ""};
+  return readConfigFile(folder + "/zigwurm.toml");
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::string& program, std::span<char* const> args) {
+  const ProgramText text = textOf(program);
+  CLI::App app(text.summary, program);
+  app.footer(text.footer);
+  app.set_help_flag("-h,--help", "Show this help and exit")->disable_flag_override();
+  app.set_version_flag("--version", program + " " ZIGWURM_VERSION, "Show the version and exit")
+      ->disable_flag_override();
+  Options options;
+  app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (Alt+Enter toggles)")
+      ->disable_flag_override();
+  const bool game = program == "zigwurm";
+  std::optional<std::string> configFile;
+  std::optional<int> speed;
+  // zigwurm's replays: one file to record, replay or time, and a replay's sound.
+  std::vector<CLI::Option*> replayFiles;
+  CLI::Option* sound = nullptr;
+  if (game) {
+    app.add_option("--config", configFile, "Read the settings from FILE instead of zigwurm.toml")
+        ->option_text("FILE");
+    app.add_option("--speed", speed, "The game's pace in per cent, 10 to 400 (100: as it always was)")
+        ->check(CLI::Range(slowestSpeed, fastestSpeed))
+        ->option_text("PERCENT");
+    replayFiles = {
+        app.add_option("--record", options.record, "Record every game of the run into FILE")->type_name("FILE"),
+        app.add_option("--replay", options.replay, "Show the games recorded in FILE, then end")->type_name("FILE"),
+        app.add_option("--timedemo", options.timedemo, "Replay FILE without waits and print the ticks a second")
+            ->type_name("FILE"),
+    };
+    sound = app.add_option("--sound", options.sound, "A replay's music on device N of the menu (0 silent)")
+                ->type_name("N")
+                ->check(CLI::Range(0, 9));
+  }
+  const auto given = [](const CLI::Option* option) { return option->count() > 0; };
+  try {
+    app.parse(static_cast<int>(args.size()), args.data());
+    if (std::count_if(replayFiles.begin(), replayFiles.end(), given) > 1)
+      throw CLI::ValidationError("only one of --record, --replay and --timedemo");
+    if (sound && given(sound) && !given(replayFiles[1]) && !given(replayFiles[2]))
+      throw CLI::ValidationError("--sound", "only with --replay or --timedemo");
+  } catch (const CLI::CallForHelp&) {
+    return {std::nullopt, 0, app.help()};
+  } catch (const CLI::CallForVersion& version) {
+    return {std::nullopt, 0, std::string(version.what()) + "\n"};
+  } catch (const CLI::ParseError& error) {
+    return {std::nullopt, usageError,
+            program + ": " + error.what() + " (try '" + program + " --help')\n"};
+  }
+  if (game) {
+    const ConfigRead config = readGameConfig(configFile);
+    if (!config.settings) return {std::nullopt, usageError, program + ": " + config.error + "\n"};
+    options.keys = KeyBindings(config.settings->keys);
+    options.speedPercent = speed.value_or(config.settings->speedPercent.value_or(100));
+    if (const std::string folder = configFolder(); !folder.empty())
+      options.padMappings = folder + "/gamecontrollerdb.txt";
+  }
+  return {options, 0, ""};
+}
+
+Options readCommandLine(const std::string& program, int argc, char** argv) {
+  CommandLine line = parseCommandLine(program, std::span<char* const>(argv, static_cast<size_t>(argc)));
+  if (line.run) return *line.run;
+  std::fputs(line.text.c_str(), line.status == 0 ? stdout : stderr);
+  std::exit(line.status);
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+// The command line of both programs, read before anything else is started, so
+// that --help, --version and a usage error never open a window.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "inputs/key_bindings.h"
+
+namespace platform {
+
+// What the programs can be asked to do differently. With no option they
+// behave as they always did.
+struct Options {
+  bool fullscreen = false;
+  // The game's own, from --speed or the configuration file.
+  int speedPercent = 100;
+  KeyBindings keys;
+  std::string padMappings;  // SDL's game controller mappings, if the file is there
+  // zigwurm only: the file to record the run into, to replay at its pace, or
+  // to replay as fast as it goes; and a replay's sound device (0 silent).
+  std::string record, replay, timedemo;
+  int16_t sound = 0;
+};
+
+// The outcome of reading a command line: the options to run with, or the
+// status to end with at once and the text to show first (on stdout for status
+// 0, on stderr otherwise).
+struct CommandLine {
+  std::optional<Options> run;
+  int status = 0;
+  std::string text;
+};
+
+// Exit status of a usage error.
+inline constexpr int usageError = 2;
+
+// `program` is "zigwurm" or "leveledit"; args[0] is the program as started.
+// The game also reads its configuration file, where a bad setting is a usage
+// error too.
+CommandLine parseCommandLine(const std::string& program, std::span<char* const> args);
+
+// Parses the command line; on --help, --version or a usage error writes the
+// text and ends the program.
+Options readCommandLine(const std::string& program, int argc, char** argv);
+
+}  // namespace platform
