@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
+
+#include "services/named_file.h"
 
 namespace platform {
 namespace {
@@ -23,6 +25,9 @@ std::optional<PadButton> padButton(uint8_t button) {
   }
 }
 
+// Many times the community's list of every pad known.
+constexpr size_t largestMappingFile = size_t{16} << 20;
+
 }  // namespace
 
 void Gamepads::start(const std::string& mappingFile) {
@@ -32,13 +37,13 @@ void Gamepads::start(const std::string& mappingFile) {
   if (started_ || SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return;
   // Mappings added once the controllers have started would not make the pads
   // already plugged in into controllers.
-  std::error_code error;
-  const auto type = mappingFile.empty() ? std::filesystem::file_type::not_found
-                                        : std::filesystem::status(mappingFile, error).type();
   // SDL would read a folder as a file of endless size, and wait on a FIFO.
-  if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
-    std::fprintf(stderr, "%s: not a plain file\n", mappingFile.c_str());
-  else if (type == std::filesystem::file_type::regular && SDL_GameControllerAddMappingsFromFile(mappingFile.c_str()) < 0)
+  const NamedFileBytes mappings = mappingFile.empty() ? NamedFileBytes{std::nullopt, ENOENT}
+                                                      : readNamedFile(mappingFile, largestMappingFile);
+  if (!mappings.bytes && mappings.error != ENOENT)
+    std::fprintf(stderr, "%s: %s\n", mappingFile.c_str(), namedFileProblem(mappings.error, largestMappingFile).c_str());
+  else if (mappings.bytes &&
+           SDL_GameControllerAddMappingsFromRW(SDL_RWFromConstMem(mappings.bytes->data(), int(mappings.bytes->size())), 1) < 0)
     std::fprintf(stderr, "%s: %s\n", mappingFile.c_str(), SDL_GetError());
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);

@@ -33,7 +33,8 @@ inline constexpr int a = 4, z = 29, digit1 = 30, digit0 = 39, enter = 40, escape
                      deleteKey = 76, end = 77, pageDown = 78, right = 79, left = 80, down = 81,
                      up = 82, numLock = 83, keypadDivide = 84, keypadMultiply = 85,
                      keypadMinus = 86, keypadPlus = 87, keypadEnter = 88, keypad1 = 89,
-                     keypad9 = 97, keypad0 = 98, keypadPeriod = 99;
+                     keypad9 = 97, keypad0 = 98, keypadPeriod = 99, leftCtrl = 224,
+                     rightGui = 231;
 }  // namespace usb
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "program.h"
+#include "services/named_file.h"
 #include "services/runtime.h"
 
 namespace platform {
@@ -165,18 +166,9 @@ const RecordedFile& recordedFile(const std::string& path) {
 constexpr size_t longestReplay = size_t{64} << 20;
 
 std::vector<uint8_t> readFile(const std::string& program, const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) fileError(program, path, std::strerror(errno));
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[1 << 16];
-  size_t n;
-  while (bytes.size() <= longestReplay && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  const int error = std::ferror(file) ? errno : 0;
-  std::fclose(file);
-  if (error != 0) fileError(program, path, std::strerror(error));
-  if (bytes.size() > longestReplay) fileError(program, path, "too large for a replay");
-  return bytes;
+  NamedFileBytes read = readNamedFile(path, longestReplay);
+  if (!read.bytes) fileError(program, path, namedFileProblem(read.error, longestReplay));
+  return std::move(*read.bytes);
 }
 
 void startPlayer(const std::string& program, const std::string& path, Replay replay, Pace pace, int16_t device) {
@@ -191,7 +183,9 @@ void startPlayer(const std::string& program, const std::string& path, Replay rep
 // The header goes out at once, so that a file that takes no bytes (a full
 // disk, /dev/full) is found out before the run begins.
 void startRecorder(const std::string& program, const std::string& path, uint32_t seed) {
-  FILE* file = std::fopen(path.c_str(), "wb");
+  const NamedFile made = openNamedFile(path, noSizeLimit, O_WRONLY | O_CREAT | O_TRUNC);
+  if (made.fd < 0) fileError(program, path, namedFileProblem(made.error, noSizeLimit));
+  FILE* file = ::fdopen(made.fd, "wb");
   if (!file) fileError(program, path, std::strerror(errno));
   std::vector<uint8_t> header;
   encodeHeader(header, seed);

@@ -1,25 +1,21 @@
 #include "file_reads.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "inputs/replay.h"
+#include "services/named_file.h"
 
 namespace {
 
+// The level reader reads no more than a level holds, so any size will do; what
+// is not a plain file is denied, as DOS denied a directory.
 int openPlainFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  const bool statted = ::fstat(fd, &st) == 0;
-  if (statted && S_ISREG(st.st_mode)) return fd;
-  const int error = statted ? EACCES : errno;
-  ::close(fd);
-  errno = error;
-  return -1;
+  const platform::NamedFile file = platform::openNamedFile(path, platform::noSizeLimit);
+  if (file.fd < 0) errno = file.error > 0 ? file.error : EACCES;
+  return file.fd;
 }
 
 // The recorder notes each answer; errno stays the answer's.

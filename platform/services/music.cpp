@@ -18,6 +18,7 @@
 #include "data_files.h"
 #include "inputs/replay.h"
 #include "services/music_player.h"
+#include "services/named_file.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ class MusicKit {
 
   int16_t start(int16_t device, int16_t mixRate, int16_t endMode, std::string_view fileName) {
     if (player_) return platform::musicStatus::alreadyPlaying;
-    auto bytes = platform::readWholeFile(dataFilePath(fileName));
+    auto bytes = platform::readNamedFile(dataFilePath(fileName), platform::largestModule).bytes;
     if (!bytes) return platform::musicStatus::fileUnreadable;
     // libopenmpt's own range of rates.
     const int32_t rate = std::clamp<int32_t>(mixRate, 8000, 192000);

@@ -1,12 +1,10 @@
 #include "services/music_player.h"
 
 #include <algorithm>
-#include <fstream>
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
 #include <map>
 #include <string>
-#include <system_error>
 
 namespace platform {
 
@@ -97,24 +95,5 @@ size_t ModulePlayer::render(std::span<int16_t> interleavedStereo) {
 int32_t ModulePlayer::order() const { return module_->get_current_order(); }
 
 int32_t ModulePlayer::row() const { return module_->get_current_row(); }
-
-std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path) {
-  // A FIFO would wait for a writer for ever, and a device such as /dev/zero
-  // never ends: only a plain file holds a module.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  // istream::read turns read errors (a folder, say) into badbit; iterating
-  // the buffer directly would throw them.
-  std::vector<uint8_t> bytes;
-  std::array<char, 4096> chunk;
-  do {
-    file.read(chunk.data(), std::streamsize(chunk.size()));
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + file.gcount());
-  } while (file);
-  if (file.bad()) return std::nullopt;
-  return bytes;
-}
 
 }  // namespace platform

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -61,8 +60,7 @@ class ModulePlayer {
   std::vector<bool> ordersJumpedTo_;  // by order number
 };
 
-// The whole file; nullopt when it is missing, cannot be read or is not a
-// plain file.
-std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path);
+// Far larger than any module that plays; a larger file is not read.
+inline constexpr size_t largestModule = size_t{64} << 20;
 
 }  // namespace platform

@@ -4,11 +4,9 @@
 // cap top, baseline, descender), then the stroke offsets, the widths and the
 // strokes: two bytes each, 7-bit signed x and y with the opcode in the top bits.
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "services/fonts.h"
+#include "services/named_file.h"
 
 namespace platform {
 namespace {
@@ -44,16 +42,9 @@ const Glyph* glyphFor(const std::vector<Glyph>& glyphs, int firstChar, char c) {
 }  // namespace
 
 std::optional<StrokedFont> StrokedFont::load(const std::string& path) {
-  // Opening a FIFO would wait for a writer for ever; no font comes that way.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes(maxFileSize + 1);  // one more, to see an oversized file
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) return std::nullopt;
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return parse(bytes);
+  const auto bytes = readNamedFile(path, maxFileSize).bytes;
+  if (!bytes) return std::nullopt;
+  return parse(*bytes);
 }
 
 std::optional<StrokedFont> StrokedFont::parse(std::span<const uint8_t> bytes) {

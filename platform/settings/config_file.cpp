@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <string_view>
 #include <toml++/toml.h>
 #include <vector>
+
+#include "services/named_file.h"
 
 namespace platform {
 namespace {
@@ -17,12 +17,18 @@ namespace {
 // The file's names of the directions, in the game's order.
 constexpr const char* directionNames[] = {"up", "right", "down", "left"};
 
-// Keys that steer no one, whatever the file says.
-struct KeptKey {
-  int usage;
-  const char* use;
-};
-constexpr KeptKey keptKeys[] = {{usb::escape, "ends the game"}, {usb::f12, "takes screenshots"}};
+// Why a key steers no one, whatever the file says; nullptr when it may.
+const char* keptKeyUse(int usage) {
+  if (usage == usb::escape) return "ends the game";
+  if (usage == usb::f12) return "takes screenshots";
+  // Held while another player presses a key, Ctrl+[ would type Escape and
+  // Alt+Enter toggle full screen.
+  if (usage >= usb::leftCtrl && usage <= usb::rightGui) return "modifies other keys";
+  // With them all moved, no key could choose a sound device or the players.
+  if (usage == usb::digit0 || (usage >= usb::digit1 && usage <= usb::digit1 + 3))
+    return "answers the sound menu and the title";
+  return nullptr;
+}
 
 struct Problem {
   int line;
@@ -65,9 +71,8 @@ std::optional<Problem> readPlayer(int player, const toml::node& value, ConfigFil
     const SDL_Scancode usage = SDL_GetScancodeFromName(keyName->c_str());
     if (usage == SDL_SCANCODE_UNKNOWN)
       return Problem{lineOf(entry), actionName(player, d) + ": no key is named \"" + *keyName + "\""};
-    for (const KeptKey& kept : keptKeys)
-      if (usage == kept.usage)
-        return Problem{lineOf(entry), actionName(player, d) + ": \"" + *keyName + "\" " + kept.use + " and cannot steer"};
+    if (const char* use = keptKeyUse(usage))
+      return Problem{lineOf(entry), actionName(player, d) + ": \"" + *keyName + "\" " + use + " and cannot steer"};
     config.keys[player][d] = usage;
     moved.push_back({player, d, lineOf(entry)});
   }
@@ -89,7 +94,8 @@ std::optional<Problem> findTwice(const ConfigFile& config, std::vector<MovedKey>
       for (int d = 0; d < 4; ++d) {
         if ((p == m.player && d == m.direction) || config.keys[p][d] != usage || lineOfMove(p, d) > m.line) continue;
         return Problem{m.line, actionName(m.player, m.direction) + ": \"" + SDL_GetScancodeName(SDL_Scancode(usage)) +
-                                   "\" is already " + actionName(p, d) + "'s key"};
+                                   "\" is already " + actionName(p, d) + "'s key (move " + actionName(p, d) +
+                                   " to another key too)"};
       }
   }
   return std::nullopt;
@@ -112,28 +118,39 @@ std::optional<Problem> readSettings(const toml::table& file, ConfigFile& config)
   return findTwice(config, std::move(moved));
 }
 
+// The file's own words may hold line ends and other controls; the error stays
+// one line.
+std::string oneLine(const std::string& text) {
+  std::string line;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      line += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      line += c == '\n' ? "\\n" : escaped;
+    }
+  }
+  return line;
+}
+
 }  // namespace
 
-ConfigRead readConfigFile(const std::string& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return {ConfigFile{}, ""};
-  // A folder or a FIFO in its place would fail or hang the read.
-  if (!error && status.type() != std::filesystem::file_type::regular)
-    return {std::nullopt, path + ": not a plain file"};
-  std::ifstream in(path, std::ios::binary);
-  if (error || !in) return {std::nullopt, path + ": cannot be read: " + std::strerror(errno)};
-  std::ostringstream text;
-  text << in.rdbuf();
+ConfigRead readConfigFile(const std::string& path, bool mustExist) {
+  const NamedFileBytes read = readNamedFile(path, largestConfigFile);
+  if (!read.bytes && read.error == ENOENT && !mustExist) return {ConfigFile{}, ""};
+  if (!read.bytes) return {std::nullopt, oneLine(path + ": " + namedFileProblem(read.error, largestConfigFile))};
+  const std::string_view text(reinterpret_cast<const char*>(read.bytes->data()), read.bytes->size());
   ConfigFile config;
   std::optional<Problem> problem;
   try {
-    const toml::table file = toml::parse(text.str(), path);
+    const toml::table file = toml::parse(text, path);
     problem = readSettings(file, config);
   } catch (const toml::parse_error& error) {
     problem = Problem{int(error.source().begin.line), std::string(error.description())};
   }
-  if (problem) return {std::nullopt, path + ":" + std::to_string(problem->line) + ": " + problem->text};
+  if (problem) return {std::nullopt, oneLine(path + ":" + std::to_string(problem->line) + ": " + problem->text)};
   return {config, ""};
 }
 

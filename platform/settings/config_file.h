@@ -2,6 +2,7 @@
 // speed. Read, never written.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -16,12 +17,16 @@ struct ConfigFile {
 
 inline constexpr int slowestSpeed = 10, fastestSpeed = 400;
 
+// Far more than any settings anyone writes by hand.
+inline constexpr size_t largestConfigFile = size_t{1} << 20;
+
 // The settings of the file, or one line naming the file, the line and the
-// problem. A file that is not there holds no settings and is no error.
+// problem. A file that is not there holds no settings and is no error, unless
+// it must exist (named on the command line).
 struct ConfigRead {
   std::optional<ConfigFile> settings;
   std::string error;
 };
-ConfigRead readConfigFile(const std::string& path);
+ConfigRead readConfigFile(const std::string& path, bool mustExist = false);
 
 }  // namespace platform

@@ -40,9 +40,8 @@ ProgramText textOf(const std::string& program) {
 // player's own, which need not.
 ConfigRead readGameConfig(const std::optional<std::string>& named) {
   if (named) {
-    std::error_code error;
-    if (!std::filesystem::exists(*named, error)) return {std::nullopt, *named + ": no such file"};
-    return readConfigFile(*named);
+    if (named->empty()) return {std::nullopt, "--config needs the name of a file"};
+    return readConfigFile(*named, true);
   }
   const std::string folder = configFolder();
   if (folder.empty()) return {ConfigFile{}, ""};

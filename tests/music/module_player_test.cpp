@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/music_player.h"
+#include "services/named_file.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr int32_t rate = 10000;
 constexpr size_t restartPositionOffset = 951;
 
 std::vector<uint8_t> shippedModule() {
-  auto bytes = platform::readWholeFile(SHIPPED_DATA_DIR "/DIDAZOV.AVI");
+  auto bytes = platform::readNamedFile(SHIPPED_DATA_DIR "/DIDAZOV.AVI", platform::largestModule).bytes;
   if (!bytes) throw std::runtime_error("the shipped module is missing");
   return *bytes;
 }

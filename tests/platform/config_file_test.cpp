@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "../common/level_files.h"
@@ -28,14 +32,14 @@ TEST(ConfigFile, MovesKeysByTheirSdlNamesAndSetsTheSpeed) {
             "[player1]\n"
             "up = \"I\"\nleft = \"j\"\nright = \"L\"\ndown = \"K\"\n"
             "[player2]\n"
-            "right = \"Right Shift\"\n"
+            "right = \"Insert\"\n"
             "[player4]\n"
             "up = \"Keypad 8\"\n");  // its own key: no change
   const auto read = readConfigFile("zigwurm.toml");
   ASSERT_TRUE(read.settings.has_value()) << read.error;
   platform::SteeringTable<int> expected = platform::defaultSteeringKeys;
   expected[0] = {usb::a + 'i' - 'a', usb::a + 'l' - 'a', usb::a + 'k' - 'a', usb::a + 'j' - 'a'};
-  expected[1][1] = 229;
+  expected[1][1] = usb::insert;
   EXPECT_EQ(read.settings->keys, expected);
   EXPECT_EQ(read.settings->speedPercent, 150);
 }
@@ -61,10 +65,24 @@ TEST(ConfigFile, ABadFileIsOneLineNamingTheFileTheLineAndTheProblem) {
       {"[player1]\nup = \"Keypad Eight\"\n", "2: player1.up: no key is named \"Keypad Eight\""},
       {"[player3]\nleft = \"Escape\"\n", "2: player3.left: \"Escape\" ends the game and cannot steer"},
       {"[player3]\nleft = \"F12\"\n", "2: player3.left: \"F12\" takes screenshots and cannot steer"},
-      {"[player2]\nup = \"W\"\n", "2: player2.up: \"W\" is already player1.up's key"},
+      // Held, Ctrl+[ would be Escape and Alt+Enter full screen for everyone.
+      {"[player1]\nup = \"Left Ctrl\"\n", "2: player1.up: \"Left Ctrl\" modifies other keys and cannot steer"},
+      {"[player1]\nup = \"Right Ctrl\"\n", "2: player1.up: \"Right Ctrl\" modifies other keys and cannot steer"},
+      {"[player2]\nleft = \"Left Shift\"\n", "2: player2.left: \"Left Shift\" modifies other keys and cannot steer"},
+      {"[player2]\nleft = \"Right Alt\"\n", "2: player2.left: \"Right Alt\" modifies other keys and cannot steer"},
+      {"[player3]\nup = \"Left GUI\"\n", "2: player3.up: \"Left GUI\" modifies other keys and cannot steer"},
+      {"[player3]\nup = \"Right GUI\"\n", "2: player3.up: \"Right GUI\" modifies other keys and cannot steer"},
+      // The title and the sound menu must still get their digits.
+      {"[player1]\nup = \"1\"\n", "2: player1.up: \"1\" answers the sound menu and the title and cannot steer"},
+      {"[player4]\nleft = \"4\"\n", "2: player4.left: \"4\" answers the sound menu and the title and cannot steer"},
+      {"[player2]\ndown = \"0\"\n", "2: player2.down: \"0\" answers the sound menu and the title and cannot steer"},
+      {"[player2]\nup = \"W\"\n", "2: player2.up: \"W\" is already player1.up's key (move player1.up to another key too)"},
       {"[player1]\nup = \"I\"\n[player2]\ndown = \"i\"\n", "4: player2.down: \"I\" is already player1.up's key"},
       {"[player2]\ndown = \"I\"\n[player1]\nup = \"I\"\n", "4: player1.up: \"I\" is already player2.down's key"},
       {"player1 = { up = \"Q\", down = \"Q\" }\n", "1: player1.down: \"Q\" is already player1.up's key"},
+      // The file's own words stay on the one line.
+      {"[player1]\nup = \"Keypad\\nEight\"\n", "2: player1.up: no key is named \"Keypad\\nEight\""},
+      {"[player1]\nup = \"\\u0007\"\n", "2: player1.up: no key is named \"\\x07\""},
   };
   for (const auto& c : cases) {
     ScratchDirectory dir;
@@ -85,10 +103,37 @@ TEST(ConfigFile, MovingAKeyAwayFreesItForAnotherPlayer) {
   EXPECT_EQ(read.settings->keys[1][0], usb::a + 'w' - 'a');
 }
 
-TEST(ConfigFile, SomethingElseInThePlaceOfTheFileIsAnError) {
+TEST(ConfigFile, AFileThatCannotBeReadIsOneLineWithTheCause) {
   ScratchDirectory dir;
-  std::filesystem::create_directory("zigwurm.toml");
-  EXPECT_EQ(readConfigFile("zigwurm.toml").error, "zigwurm.toml: not a plain file");
+  std::filesystem::create_directory("folder.toml");
+  ASSERT_EQ(mkfifo("fifo.toml", 0600), 0);  // would wait for a writer for ever
+  // A settings file of hundreds of megabytes would take twice that in memory.
+  std::ofstream("huge.toml").close();
+  std::filesystem::resize_file("huge.toml", platform::largestConfigFile + 1);
+  writeFile("largest.toml", std::string(platform::largestConfigFile, '\n'));
+  const struct {
+    const char* path;
+    const char* error;
+  } cases[] = {
+      {"folder.toml", "folder.toml: not a plain file"},
+      {"fifo.toml", "fifo.toml: not a plain file"},
+      {"/dev/zero", "/dev/zero: not a plain file"},
+      {"huge.toml", "huge.toml: larger than 1 MiB"},
+      {"largest.toml", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readConfigFile(c.path).error, c.error) << c.path;
+}
+
+TEST(ConfigFile, AFileThatMustExistSaysWhyItIsNotThere) {
+  ScratchDirectory dir;
+  EXPECT_EQ(readConfigFile("missing.toml", true).error, "missing.toml: No such file or directory");
+  if (geteuid() == 0) GTEST_SKIP() << "root may search any folder";
+  std::filesystem::create_directory("locked");
+  writeFile("locked/zigwurm.toml", "speed = 50\n");
+  std::filesystem::permissions("locked", std::filesystem::perms::none);
+  for (const bool mustExist : {false, true})
+    EXPECT_EQ(readConfigFile("locked/zigwurm.toml", mustExist).error, "locked/zigwurm.toml: Permission denied");
+  std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST(CommandLine, ABadSpeedOrSettingsFileIsAUsageError) {
       {nullptr, {"--speed", "fast"}, "zigwurm: [^\n]*--speed[^\n]*" + hint},
       {nullptr, {"--speed"}, "zigwurm: [^\n]*--speed[^\n]*" + hint},
       {nullptr, {"--config"}, "zigwurm: [^\n]*--config[^\n]*" + hint},
-      {nullptr, {"--config", "missing.toml"}, "zigwurm: missing.toml: no such file\n"},
+      {nullptr, {"--config", "missing.toml"}, "zigwurm: missing.toml: No such file or directory\n"},
       {"speed = 5\n", {}, "zigwurm: [^\n]*/zigwurm/zigwurm.toml:1: speed must be [^\n]*\n"},
       {"speed = 5\n", {"--speed", "50"}, "zigwurm: [^\n]*/zigwurm/zigwurm.toml:1: speed must be [^\n]*\n"},
       {"[player1]\nup = \"Nowhere\"\n", {}, "zigwurm: [^\n]*zigwurm.toml:2: player1.up: no key [^\n]*\n"},

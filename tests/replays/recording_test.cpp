@@ -2,6 +2,8 @@
 // back: the same games end the same way, wherever the replay runs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -181,13 +183,15 @@ TEST_F(Recording, TheFinalScoresStayTwoSecondsOrUntilAKeyAndEscapeStopsAReplay) 
 
 TEST_F(Recording, AFileThatCannotBeWrittenIsOneLineAndStatusTwo) {
   std::filesystem::create_directory("folder.zwr");
+  ASSERT_EQ(mkfifo("fifo.zwr", 0600), 0);  // would wait for a reader for ever
   const struct {
     const char* path;
     const char* line;
   } cases[] = {
       {"no/such/folder/run.zwr", "No such file or directory"},
-      {"folder.zwr", "Is a directory"},
-      {"/dev/full", "No space left on device"},
+      {"folder.zwr", "not a plain file"},
+      {"fifo.zwr", "not a plain file"},
+      {"/dev/full", "not a plain file"},
   };
   for (const auto& c : cases)
     EXPECT_EXIT(platform::recordRun("zigwurm", c.path), testing::ExitedWithCode(2),
@@ -197,13 +201,18 @@ TEST_F(Recording, AFileThatCannotBeWrittenIsOneLineAndStatusTwo) {
 
 TEST_F(Recording, AFileThatIsNoReplayIsOneLineAndStatusTwo) {
   std::filesystem::create_directory("folder.zwr");
+  ASSERT_EQ(mkfifo("fifo.zwr", 0600), 0);  // would wait for a writer for ever
+  std::ofstream("huge.zwr").close();
+  std::filesystem::resize_file("huge.zwr", (size_t{64} << 20) + 1);
   const struct {
     const char* path;
     const char* line;
   } cases[] = {
       {"LEV1.DAT", "not a replay file"},
-      {"folder.zwr", "Is a directory"},
-      {"/dev/zero", "too large for a replay"},
+      {"folder.zwr", "not a plain file"},
+      {"fifo.zwr", "not a plain file"},
+      {"/dev/zero", "not a plain file"},
+      {"huge.zwr", "larger than 64 MiB"},
       {"missing.zwr", "No such file or directory"},
   };
   for (const auto& c : cases)
