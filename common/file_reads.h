@@ -16,3 +16,7 @@ ssize_t readDataFile(int file, uint8_t* buffer, size_t size);
 int closeDataFile(int file);
 // Whether nothing of that name exists.
 bool dataFileMissing(const std::string& path);
+
+// Opens a file that is there for writing, without emptying it and without
+// waiting; anything but a plain file is denied with EACCES. Not recorded.
+int openPlainFileToWrite(const std::string& path);

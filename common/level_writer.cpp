@@ -1,7 +1,6 @@
 #include "level_writer.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "console.h"
+#include "file_reads.h"
 #include "run_error.h"
 
 namespace {
@@ -63,20 +63,13 @@ int createTemporaryFile() {
   }
 }
 
-// Only a plain file is a level file: anything else is denied, as DOS denied
-// a directory. A FIFO's open would otherwise wait for a reader for ever.
-void denyUnlessPlainFile(const char* name, int line) {
-  struct stat st;
-  if (::stat(name, &st) == 0 && !S_ISREG(st.st_mode)) fail(accessDenied, line);
-}
-
 }  // namespace
 
 void createLevelFile() {
-  denyUnlessPlainFile(editorLevelFileName, __LINE__);
   // Opening the old file without emptying it gives the error that writing it
-  // in place would have given, a read-only file included.
-  const int old = ::open(editorLevelFileName, O_WRONLY | O_CLOEXEC);
+  // in place would have given, a read-only file included. Only a plain file
+  // is a level file: a FIFO is denied rather than waited on.
+  const int old = openPlainFileToWrite(editorLevelFileName);
   if (old >= 0) {
     ::close(old);
   } else if (errno != ENOENT) {

@@ -10,10 +10,10 @@
 
 namespace {
 
-// The level reader reads no more than a level holds, so any size will do; what
-// is not a plain file is denied, as DOS denied a directory.
-int openPlainFile(const std::string& path) {
-  const platform::NamedFile file = platform::openNamedFile(path, platform::noSizeLimit);
+// The level files are read and written no further than a level holds, so any
+// size will do; what is not a plain file is denied, as DOS denied a directory.
+int openPlainFile(const std::string& path, int flags) {
+  const platform::NamedFile file = platform::openNamedFile(path, platform::noSizeLimit, flags);
   if (file.fd < 0) errno = file.error > 0 ? file.error : EACCES;
   return file.fd;
 }
@@ -29,7 +29,7 @@ void record(Note note) {
 }  // namespace
 
 int openDataFile(const std::string& path) {
-  const int file = platform::replayAnswersFiles() ? platform::replayOpen(path) : openPlainFile(path);
+  const int file = platform::replayAnswersFiles() ? platform::replayOpen(path) : openPlainFile(path, O_RDONLY);
   record([&](int error) { platform::recordOpen(path, file, error); });
   return file;
 }
@@ -46,6 +46,8 @@ int closeDataFile(int file) {
   record([&](int error) { platform::recordClose(file, result, error); });
   return result;
 }
+
+int openPlainFileToWrite(const std::string& path) { return openPlainFile(path, O_WRONLY); }
 
 bool dataFileMissing(const std::string& path) {
   struct stat st;
