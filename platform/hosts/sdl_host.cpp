@@ -106,7 +106,7 @@ bool SdlHost::openWindow() {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   placePicture(w, h);
-  pads_.start(options_.padMappings);
+  if (options_.pads) pads_.start(options_.padMappings);
   return true;
 }
 

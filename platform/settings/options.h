@@ -18,6 +18,8 @@ struct Options {
   // The game's own, from --speed or the configuration file.
   int speedPercent = 100;
   KeyBindings keys;
+  // Pads steer the game's players; the editor has no use for them.
+  bool pads = false;
   std::string padMappings;  // SDL's game controller mappings, if the file is there
   // zigwurm only: the file to record the run into, to replay at its pace, or
   // to replay as fast as it goes; and a replay's sound device (0 silent).

@@ -134,6 +134,15 @@ TEST(CommandLine, TheGamesKeysComeFromTheFileAndPadMappingsFromBesideIt) {
   EXPECT_EQ(line.run->padMappings, (std::filesystem::current_path() / "zigwurm/gamecontrollerdb.txt").string());
 }
 
+// A pad's D-pad and Back would type into the editor's prompts.
+TEST(CommandLine, PadsPlayTheGameAndAreNotOpenedByTheEditor) {
+  ScratchConfig config;
+  const platform::CommandLine game = parse("zigwurm", {}), editor = parse("leveledit", {});
+  ASSERT_TRUE(game.run && editor.run) << game.text << editor.text;
+  EXPECT_TRUE(game.run->pads);
+  EXPECT_FALSE(editor.run->pads);
+}
+
 TEST(CommandLine, WithoutXdgConfigHomeTheFileIsInHome) {
   ScratchConfig config;
   const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
