@@ -13,23 +13,21 @@ namespace platform {
 struct MouseState {
   int16_t x = 0, y = 0;  // pixels of the 640 x 480 screen
   uint8_t buttons = 0;   // bit 0 left, bit 1 right
-  uint8_t pressed = 0;   // buttons pressed since the driver last reported them
-  uint8_t pressedBefore = 0;  // of those, the ones its last report caught
+  // Buttons pressed since the driver last reported them, so that a press
+  // released before the program looked (a fast click, a tap) is still seen,
+  // and where the first of them happened, which the pointer may have left.
+  uint8_t pressed = 0;
+  int16_t pressX = 0, pressY = 0;
 
+  // Called after the pointer has moved to where the buttons changed.
   void setButtons(uint8_t now) {
-    pressed |= now & ~buttons;
+    const uint8_t newlyPressed = now & ~buttons;
+    if (newlyPressed != 0 && pressed == 0) {
+      pressX = x;
+      pressY = y;
+    }
+    pressed |= newlyPressed;
     buttons = now;
-  }
-
-  // The buttons as the driver's status call reports them. A press released
-  // before the program looked (a fast click, a tap) is still reported down by
-  // this call and the next, since a program tests one button per call and may
-  // have looked at the other one first.
-  uint8_t report() {
-    const uint8_t shown = buttons | pressed | pressedBefore;
-    pressedBefore = pressed;
-    pressed = 0;
-    return shown;
   }
 };
 

@@ -19,6 +19,8 @@ constexpr CursorImage defaultCursor{
     {0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00, 0x7E00, 0x7F00, 0x7F80, 0x7C00, 0x6C00,
      0x4600, 0x0600, 0x0300, 0x0300, 0x0000}};
 
+constexpr int callsThatReadAPress = 4;
+
 // Tables whose far addresses were handed out; the segment is the index + 1.
 std::vector<const uint16_t*>& farTables() {
   static std::vector<const uint16_t*> tables;
@@ -45,6 +47,8 @@ FarAddress farAddressOf(const uint16_t* table) {
 void mouseDriverInterrupt(MouseRegisters& r) {
   using namespace platform;
   Runtime& rt = runtime();
+  // A program that hides the cursor or resets the driver is done with what it read.
+  if (r.ax != 3) rt.pressLatch = {};
   switch (r.ax) {
     case 0:
       rt.cursor = defaultCursor;
@@ -63,10 +67,22 @@ void mouseDriverInterrupt(MouseRegisters& r) {
       break;
     case 3: {
       MouseState& mouse = rt.input.mouse;
-      serviceHost((mouse.buttons | mouse.pressed | mouse.pressedBefore) == 0);
-      r.bx = mouse.report();
-      r.cx = static_cast<uint16_t>(mouse.x);
-      r.dx = static_cast<uint16_t>(mouse.y);
+      serviceHost((mouse.buttons | mouse.pressed) == 0 && rt.pressLatch.callsLeft == 0);
+      // A press released before the program looked (a fast click, a tap) is
+      // still reported, at the place where it happened, by the calls in a row
+      // that read it: a program asks for one button, X or Y a call, and may
+      // test the other button first. Taking the place anew at each call would
+      // paint a click where the pointer went next.
+      PressLatch& latch = rt.pressLatch;
+      if (latch.callsLeft == 0 && mouse.pressed != 0) {
+        latch = {mouse.pressed, mouse.pressX, mouse.pressY, callsThatReadAPress};
+        mouse.pressed = 0;
+      }
+      const bool latched = latch.callsLeft > 0;
+      if (latched) --latch.callsLeft;
+      r.bx = mouse.buttons | (latched ? latch.buttons : 0);
+      r.cx = static_cast<uint16_t>(latched ? latch.x : mouse.x);
+      r.dx = static_cast<uint16_t>(latched ? latch.y : mouse.y);
       break;
     }
     case 9: {

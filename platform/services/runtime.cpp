@@ -39,6 +39,7 @@ void installHost(std::unique_ptr<Host> host, RunSettings settings) {
   rt.cursor = CursorImage{};
   rt.cursorChanged = false;
   rt.cursorLevel = -1;
+  rt.pressLatch = {};
   rt.idlePolls = 0;
   rt.lastPresent = rt.lastPoll = -1'000'000;
   rt.host = std::move(host);

@@ -35,6 +35,13 @@ struct RunSettings {
   int speedPercent = 100;               // the pace of the quiet game tick
 };
 
+// A press that the mouse driver's status calls go on reporting, with its place.
+struct PressLatch {
+  uint8_t buttons = 0;
+  int16_t x = 0, y = 0;
+  int callsLeft = 0;
+};
+
 struct Runtime {
   std::unique_ptr<Host> host;
   RunSettings settings;
@@ -45,6 +52,7 @@ struct Runtime {
   CursorImage cursor;
   bool cursorChanged = false;  // the host must show the cursor anew
   int cursorLevel = -1;        // shown while 0; drivers count hides below it
+  PressLatch pressLatch;
   std::mt19937 random{1};
   int idlePolls = 0;          // polls in a row that found nothing and did nothing else
   int64_t lastPresent = -1'000'000, lastPoll = -1'000'000;

@@ -194,6 +194,17 @@ TEST_F(Editor, QuickClicksPickAndPaint) {
   EXPECT_EQ(currentColour, lightRed);
   EXPECT_EQ(countColour(96, 96, 103, 103, lightRed), 64);
   EXPECT_EQ(countColour(200, 200, 207, 207, lightRed), 64);
+
+  // A fast hand: each click's press, release and the move away to another
+  // row come in one poll. The clicked cells are painted, and nothing where
+  // the pointer went.
+  for (int16_t x = 100; x < 228; x += 16) {
+    click(host, 1'000'000 + x * 1'000, x, 300, 0);
+    host.mouse(1'000'000 + x * 1'000, x + 4, 420, 0);
+  }
+  runPassesUntil(host, 1'300'000);
+  for (int16_t x = 100; x < 228; x += 16) EXPECT_EQ(countColour(x / 8 * 8, 296, x / 8 * 8 + 7, 303, lightRed), 64) << x;
+  EXPECT_EQ(countColour(0, 304, 639, 479, lightRed), 0);
 }
 
 // Runs after mouseShutDown. A reset is the one call whose answer sets AX to 0xFFFF.

@@ -44,24 +44,35 @@ TEST(MouseServices, EveryReadingIsAFreshDriverCall) {
   EXPECT_EQ(mouseRegisters.bx, leftButton);
 }
 
-// A fast click or a touchpad tap: press and release arrive in one poll. The
-// press is seen by the reading that takes it and the next, which may be the
-// one that looks at that button.
-TEST(MouseServices, APressReleasedBeforeTheNextReadingIsSeenByTwoReadings) {
+// A fast click or a touchpad tap: press and release arrive in one poll, and
+// the pointer may have moved on before the program looks. The press is seen,
+// at its place, by the call that takes it and the next three, enough to test
+// the other button first and then read X and Y; hiding the cursor ends it.
+TEST(MouseServices, APressReleasedBeforeTheProgramLooksIsReadAtItsPlace) {
   for (const uint8_t button : {leftButton, rightButton}) {
     SCOPED_TRACE(testing::Message() << "button " << int{button});
     auto& host = startHeadless();
     host.mouse(0, 100, 200, button);
     host.mouse(0, 100, 200, 0);
+    host.mouse(0, 300, 400, 0);
+    EXPECT_TRUE(mouseButtonUp(leftButton + rightButton - button));
     EXPECT_FALSE(mouseButtonUp(button));
+    EXPECT_EQ(mouseX(), 100);
+    EXPECT_EQ(mouseY(), 200);
+    EXPECT_TRUE(mouseButtonUp(button));
+    EXPECT_EQ(mouseX(), 300);
+
+    host.mouse(host.nowMicros(), 50, 60, button);
+    host.mouse(host.nowMicros(), 50, 60, 0);
     EXPECT_FALSE(mouseButtonUp(button));
+    mouseHide();
     EXPECT_TRUE(mouseButtonUp(button));
   }
-  // A held button is simply down, with no extra press left over.
+  // A held button is simply down; once its press has been read, the release
+  // is seen at once.
   auto& host = startHeadless();
   host.mouse(0, 100, 200, leftButton);
-  EXPECT_FALSE(mouseButtonUp(leftButton));
-  EXPECT_FALSE(mouseButtonUp(leftButton));
+  for (int call = 0; call < 5; ++call) EXPECT_FALSE(mouseButtonUp(leftButton));
   host.mouse(host.nowMicros(), 100, 200, 0);
   EXPECT_TRUE(mouseButtonUp(leftButton));
 }

@@ -47,6 +47,13 @@ for x in $(seq 100 16 212); do
   press "$x" 200
 done
 wait_for_pixels "$window" "$scratch" "209 201 $lightRed"
+# Eight clicks each followed at once by a move to another row, as a fast hand
+# or a touchpad tap gives them: each paints the cell it clicked, (13, 36),
+# (15, 36) ... (27, 36), and none the row the pointer went to.
+for x in $(seq 100 16 212); do
+  xdotool mousemove --window "$window" "$x" 300 click 1 mousemove --window "$window" "$x" 420
+done
+wait_for_pixels "$window" "$scratch" "209 297 $lightRed"
 
 # Save, held until the save is under way: the press is player 1's position (52, 1).
 xdotool mousemove --window "$window" 420 15 mousedown 1
@@ -99,6 +106,8 @@ for k in range(12, 26):  # grid (k, 8) is cell (k + 1, 11)
     grid[78 * 7 + k - 1] = 12
 for k in range(12, 27, 2):  # grid (k, 21) is cell (k + 1, 24)
     grid[78 * 20 + k - 1] = 12
+for k in range(12, 27, 2):  # grid (k, 33) is cell (k + 1, 36)
+    grid[78 * 32 + k - 1] = 12
 lines = [52, 1, 1, 12, 25, 2, 79, 59, 3, 40, 30, 4]
 open(sys.argv[1], "wb").write(bytes(grid) + b"".join(b"%d\r\n" % n for n in lines))
 PY
