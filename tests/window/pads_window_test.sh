@@ -16,7 +16,7 @@ build=$(realpath "$3")
 start_xvfb
 work=$(mktemp -d)
 pid=
-trap 'exec 3>&- 2>/dev/null || true; [ -z "$pid" ] || kill "$pid" 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'exec 3>&- 2>/dev/null || true; [ -z "$pid" ] || kill "$pid" 2>/dev/null || true; stop_xvfb; rm -rf "$work"' EXIT
 cd "$work"
 cp "$build"/LEV1.DAT "$build"/DIDAZOV.AVI "$build"/SANS.CHR .
 
