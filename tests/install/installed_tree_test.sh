@@ -73,7 +73,7 @@ unset XDG_DATA_HOME
 # for, fails; sets status, out and err.
 run() {
   status=0
-  env -u DISPLAY "$tree/bin/$1" "${@:2}" >"$work/out.txt" 2>"$work/err.txt" || status=$?
+  without_display "$tree/bin/$1" "${@:2}" >"$work/out.txt" 2>"$work/err.txt" || status=$?
   out=$(cat "$work/out.txt")
   err=$(cat "$work/err.txt")
 }

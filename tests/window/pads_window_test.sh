@@ -66,7 +66,7 @@ TOML
 # A bad settings file: one line, status 2, no window.
 printf '[player1]\nup = "W"\nleft = "Escape"\n' >bad.toml
 status=0
-"$demo" --config bad.toml </dev/null >/dev/null 2>bad.txt || status=$?
+without_display "$demo" --config bad.toml </dev/null >/dev/null 2>bad.txt || status=$?
 if [ "$status" != 2 ] || [ "$(cat bad.txt)" != 'zigwurm: bad.toml:3: player1.left: "Escape" ends the game and cannot steer' ]; then
   echo "a bad settings file gave status $status and: $(cat bad.txt)" >&2
   exit 1

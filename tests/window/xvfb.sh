@@ -51,6 +51,13 @@ start_xvfb_in_scratch() {
   cd "$work"
 }
 
+# without_display COMMAND...: runs it in the foreground with neither X nor
+# Wayland to open a window on (its runtime folder, $work, holds no Wayland
+# socket), so that a window it ought not to open fails it.
+without_display() {
+  env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work" "$@"
+}
+
 # Prints the id of the window with that name, once it is mapped. A sanitizer
 # build on a busy machine may take several seconds.
 wait_for_window() {
