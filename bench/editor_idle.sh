@@ -10,7 +10,7 @@ seconds=${2:-5}
 . "$(dirname "$0")/../tests/window/xvfb.sh"
 start_xvfb
 work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "$pid" 2>/dev/null || true; stop_xvfb; rm -rf "$work"' EXIT
 cd "$work"
 
 "$leveledit" &

@@ -15,7 +15,7 @@ seconds=${2:-30}
 . "$(dirname "$0")/../tests/window/xvfb.sh"
 start_xvfb
 pid=
-trap 'kill "$pid" 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true' EXIT
+trap 'kill "$pid" 2>/dev/null || true; stop_xvfb' EXIT
 export SDL_AUDIODRIVER=dummy
 
 "$build/bench/bench_game_window" "$seconds"

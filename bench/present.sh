@@ -12,7 +12,7 @@ start_xvfb
 
 "$build/tests/window/platform_demo" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true' EXIT
+trap 'kill "$pid" 2>/dev/null || true; stop_xvfb' EXIT
 wait_for_window "platform demo" >/dev/null
 sleep 1
 ticks=$(getconf CLK_TCK)

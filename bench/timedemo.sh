@@ -11,7 +11,7 @@ here=$(dirname "$(realpath "$0")")
 . "$here/../tests/window/xvfb.sh"
 start_xvfb
 work=$(mktemp -d)
-trap 'kill "$XVFB_PID" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'stop_xvfb; rm -rf "$work"' EXIT
 cd "$work"
 cp "$build"/SANS.CHR .
 

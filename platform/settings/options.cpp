@@ -3,8 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -48,6 +51,43 @@ ConfigRead readGameConfig(const std::optional<std::string>& named) {
   return readConfigFile(folder + "/zigwurm.toml");
 }
 
+// A number as a person writes it, in a range; CLI11's own checks speak of
+// INT and of ranges in brackets.
+CLI::Validator wholeNumber(int low, int high) {
+  return CLI::Validator(
+      [low, high](std::string& text) -> std::string {
+        int value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error == std::errc::invalid_argument || end != text.data() + text.size())
+          return text + " is not a whole number";
+        if (error == std::errc::result_out_of_range || value < low || value > high)
+          return text + " is not from " + std::to_string(low) + " to " + std::to_string(high);
+        return "";
+      },
+      "");
+}
+
+// What went wrong, in the user's words: the first argument that is no
+// option (CLI11 lists them last first), or an option's missing value.
+std::string usageProblem(const CLI::App& app, const CLI::ParseError& error, std::span<char* const> args) {
+  if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+    const std::vector<std::string> extras = app.remaining();
+    for (size_t i = 1; i < args.size(); ++i) {
+      const std::string word = args[i];
+      if (std::find(extras.begin(), extras.end(), word) == extras.end()) continue;
+      return word.starts_with("-") ? word + " is not an option" : "did not expect " + word;
+    }
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+    const std::string what = error.what();
+    const std::string name = what.substr(0, what.find(':'));
+    for (const CLI::Option* option : app.get_options())
+      if (option->check_name(name) && !option->get_option_text().empty())
+        return name + " needs " + option->get_option_text();
+  }
+  return error.what();
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::string& program, std::span<char* const> args) {
@@ -70,17 +110,17 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
     app.add_option("--config", configFile, "Read the settings from FILE instead of zigwurm.toml")
         ->option_text("FILE");
     app.add_option("--speed", speed, "The game's pace in per cent, 10 to 400 (100: as it always was)")
-        ->check(CLI::Range(slowestSpeed, fastestSpeed))
+        ->check(wholeNumber(slowestSpeed, fastestSpeed))
         ->option_text("PERCENT");
     replayFiles = {
-        app.add_option("--record", options.record, "Record every game of the run into FILE")->type_name("FILE"),
-        app.add_option("--replay", options.replay, "Show the games recorded in FILE, then end")->type_name("FILE"),
+        app.add_option("--record", options.record, "Record every game of the run into FILE")->option_text("FILE"),
+        app.add_option("--replay", options.replay, "Show the games recorded in FILE, then end")->option_text("FILE"),
         app.add_option("--timedemo", options.timedemo, "Replay FILE without waits and print the ticks a second")
-            ->type_name("FILE"),
+            ->option_text("FILE"),
     };
     sound = app.add_option("--sound", options.sound, "A replay's music on device N of the menu (0 silent)")
-                ->type_name("N")
-                ->check(CLI::Range(0, 9));
+                ->check(wholeNumber(0, 9))
+                ->option_text("N");
   }
   const auto given = [](const CLI::Option* option) { return option->count() > 0; };
   try {
@@ -95,7 +135,7 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
     return {std::nullopt, 0, std::string(version.what()) + "\n"};
   } catch (const CLI::ParseError& error) {
     return {std::nullopt, usageError,
-            program + ": " + error.what() + " (try '" + program + " --help')\n"};
+            program + ": " + usageProblem(app, error, args) + " (try '" + program + " --help')\n"};
   }
   if (game) {
     const ConfigRead config = readGameConfig(configFile);
@@ -112,7 +152,12 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
 Options readCommandLine(const std::string& program, int argc, char** argv) {
   CommandLine line = parseCommandLine(program, std::span<char* const>(argv, static_cast<size_t>(argc)));
   if (line.run) return *line.run;
-  std::fputs(line.text.c_str(), line.status == 0 ? stdout : stderr);
+  FILE* out = line.status == 0 ? stdout : stderr;
+  // Help sent to a full disk is no help: say so, and fail.
+  if (std::fputs(line.text.c_str(), out) < 0 || std::fflush(out) != 0) {
+    if (out == stdout) std::fprintf(stderr, "%s: standard output: %s\n", program.c_str(), std::strerror(errno));
+    std::exit(usageError);
+  }
   std::exit(line.status);
 }
 

@@ -36,6 +36,9 @@ for file in ./usr/bin/zigwurm ./usr/bin/leveledit ./usr/share/zigwurm/LEV1.DAT .
 done
 
 dpkg-deb --extract "$deb" "$work/root"
+# An empty settings folder: the player's own plays no part.
+mkdir "$work/settings"
+export XDG_CONFIG_HOME=$work/settings HOME=$work/settings
 for program in zigwurm leveledit; do
   said=$(env -u DISPLAY "$work/root/usr/bin/$program" --version) || fail "$program --version failed"
   [ "$said" = "$program $version" ] || fail "$program --version wrote '$said'"

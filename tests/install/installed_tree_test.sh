@@ -21,7 +21,7 @@ wm=
 clean_up() {
   [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true
   [ -z "$wm" ] || kill "$wm" 2>/dev/null || true
-  [ -z "${XVFB_PID:-}" ] || kill "$XVFB_PID" 2>/dev/null || true
+  stop_xvfb
   rm -rf "$work"
 }
 trap clean_up EXIT
@@ -62,17 +62,18 @@ for page in "$tree"/share/man/man6/*.6.gz; do
   [ -z "$warnings" ] || fail "$page: $warnings"
 done
 
-mkdir "$work/home" "$work/empty"
+mkdir "$work/empty"
 cd "$work/empty"
-# Nothing but the installed tree: no player's files, no system's.
-export HOME=$work/home XDG_DATA_DIRS=$work/no-system SDL_AUDIODRIVER=dummy
+# Nothing but the installed tree: no player's files or settings, no system's.
+empty_settings
+export XDG_DATA_DIRS=$work/no-system SDL_AUDIODRIVER=dummy
 unset XDG_DATA_HOME
 
 # run PROGRAM ARGS...: with no display, so that a window, had one been asked
 # for, fails; sets status, out and err.
 run() {
   status=0
-  env -u DISPLAY "$tree/bin/$1" "${@:2}" >"$work/out.txt" 2>"$work/err.txt" || status=$?
+  without_display "$tree/bin/$1" "${@:2}" >"$work/out.txt" 2>"$work/err.txt" || status=$?
   out=$(cat "$work/out.txt")
   err=$(cat "$work/err.txt")
 }

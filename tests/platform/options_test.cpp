@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "../common/level_files.h"
+#include "settings/config_file.h"
 #include "settings/options.h"
 
 namespace {
@@ -63,37 +68,88 @@ TEST(CommandLine, OptionsToRunWith) {
   }
 }
 
-struct EndCase {
-  std::vector<std::string> args;
-  int status;
-  std::string pattern;  // the whole text, as a regular expression; PROGRAM stands for the name
-};
-
 TEST(CommandLine, HelpVersionAndUsageErrorsEndAtOnce) {
   ScratchConfig config;
+  const std::vector<std::string> both{"zigwurm", "leveledit"}, game{"zigwurm"}, editor{"leveledit"};
   const std::string hint = " \\(try 'PROGRAM --help'\\)\n";
-  const EndCase cases[] = {
-      {{"--help"}, 0, "[^\n]+\nUsage: PROGRAM \\[OPTIONS\\]\n[^]*--fullscreen[^]*PROGRAM\\(6\\)[^]*"},
-      {{"-h"}, 0, "[^\n]+\nUsage: PROGRAM [^]*"},
-      {{"--fullscreen", "--help"}, 0, "[^\n]+\nUsage: PROGRAM [^]*"},
-      {{"--version"}, 0, "PROGRAM [0-9]+\\.[0-9]+\\.[0-9]+\n"},
-      {{"--bogus"}, 2, "PROGRAM: [^\n]*--bogus" + hint},
-      {{"-x"}, 2, "PROGRAM: [^\n]*-x" + hint},
-      {{"--full"}, 2, "PROGRAM: [^\n]*--full" + hint},
-      {{"LEV3.DAT"}, 2, "PROGRAM: [^\n]*LEV3.DAT" + hint},
-      {{"--fullscreen=no"}, 2, "PROGRAM: [^\n]*fullscreen[^\n]*" + hint},
-      {{"--version=2"}, 2, "PROGRAM: [^\n]*version[^\n]*" + hint},
-      {{"--help=2"}, 2, "PROGRAM: [^\n]*help[^\n]*" + hint},
+  const std::string only = "zigwurm: only one of --record, --replay and --timedemo" + hint;
+  const std::string soundAlone = "zigwurm: --sound: only with --replay or --timedemo" + hint;
+  const std::string badSpeed = "zigwurm: [^\n]*/zigwurm/zigwurm.toml:1: speed must be [^\n]*\n";
+  const struct {
+    std::vector<std::string> programs;
+    const char* file;  // the player's zigwurm.toml, or none
+    std::vector<std::string> args;
+    int status;
+    std::string pattern;  // the whole text, as a regular expression; PROGRAM stands for the name
+  } cases[] = {
+      {both, nullptr, {"--help"}, 0, "[^\n]+\nUsage: PROGRAM \\[OPTIONS\\]\n[^]*--fullscreen[^]*PROGRAM\\(6\\)[^]*"},
+      {both, nullptr, {"-h"}, 0, "[^\n]+\nUsage: PROGRAM [^]*"},
+      {both, nullptr, {"--fullscreen", "--help"}, 0, "[^\n]+\nUsage: PROGRAM [^]*"},
+      {both, nullptr, {"--version"}, 0, "PROGRAM [0-9]+\\.[0-9]+\\.[0-9]+\n"},
+      {both, nullptr, {"--bogus"}, 2, "PROGRAM: --bogus is not an option" + hint},
+      {both, nullptr, {"-x"}, 2, "PROGRAM: -x is not an option" + hint},
+      {both, nullptr, {"--full"}, 2, "PROGRAM: --full is not an option" + hint},
+      {both, nullptr, {"LEV3.DAT"}, 2, "PROGRAM: did not expect LEV3.DAT" + hint},
+      // The first stray word is named, not the last.
+      {both, nullptr, {"--players", "2"}, 2, "PROGRAM: --players is not an option" + hint},
+      {both, nullptr, {"2", "--players"}, 2, "PROGRAM: did not expect 2" + hint},
+      {both, nullptr, {"--fullscreen=no"}, 2, "PROGRAM: [^\n]*fullscreen[^\n]*" + hint},
+      {both, nullptr, {"--version=2"}, 2, "PROGRAM: [^\n]*version[^\n]*" + hint},
+      {both, nullptr, {"--help=2"}, 2, "PROGRAM: [^\n]*help[^\n]*" + hint},
+      // The game's speed and settings file.
+      {game, nullptr, {"--speed", "9"}, 2, "zigwurm: --speed: 9 is not from 10 to 400" + hint},
+      {game, nullptr, {"--speed", "401"}, 2, "zigwurm: --speed: 401 is not from 10 to 400" + hint},
+      {game, nullptr, {"--speed", "99999999999"}, 2, "zigwurm: --speed: 99999999999 is not from 10 to 400" + hint},
+      {game, nullptr, {"--speed", "fast"}, 2, "zigwurm: --speed: fast is not a whole number" + hint},
+      {game, nullptr, {"--speed", "50%"}, 2, "zigwurm: --speed: 50% is not a whole number" + hint},
+      {game, nullptr, {"--speed"}, 2, "zigwurm: --speed needs PERCENT" + hint},
+      {game, nullptr, {"--config"}, 2, "zigwurm: --config needs FILE" + hint},
+      {game, nullptr, {"--config", ""}, 2, "zigwurm: --config needs the name of a file\n"},
+      {game, nullptr, {"--config", "missing.toml"}, 2, "zigwurm: missing.toml: No such file or directory\n"},
+      {game, nullptr, {"--config", "fifo.toml"}, 2, "zigwurm: fifo.toml: not a plain file\n"},
+      {game, nullptr, {"--config", "huge.toml"}, 2, "zigwurm: huge.toml: larger than 1 MiB\n"},
+      {game, "speed = 5\n", {}, 2, badSpeed},
+      {game, "speed = 5\n", {"--speed", "50"}, 2, badSpeed},
+      {game, "[player1]\nup = \"Nowhere\"\n", {}, 2, "zigwurm: [^\n]*zigwurm.toml:2: player1.up: no key [^\n]*\n"},
+      // Replays: options that do not go together; the editor records nothing.
+      {game, nullptr, {"--record"}, 2, "zigwurm: --record needs FILE" + hint},
+      {game, nullptr, {"--record", "a", "--replay", "b"}, 2, only},
+      {game, nullptr, {"--timedemo", "a", "--replay", "b"}, 2, only},
+      {game, nullptr, {"--sound", "1"}, 2, soundAlone},
+      {game, nullptr, {"--record", "a", "--sound", "1"}, 2, soundAlone},
+      {game, nullptr, {"--replay", "a", "--sound", "10"}, 2, "zigwurm: --sound: 10 is not from 0 to 9" + hint},
+      {game, nullptr, {"--replay", "a", "--sound", "x"}, 2, "zigwurm: --sound: x is not a whole number" + hint},
+      {editor, nullptr, {"--record", "a.zwr"}, 2, "leveledit: [^\n]*--record[^\n]*" + hint},
   };
-  for (const std::string program : {"zigwurm", "leveledit"}) {
-    for (const EndCase& c : cases) {
-      const std::string name = program + " " + ::testing::PrintToString(c.args);
+  ASSERT_EQ(mkfifo("fifo.toml", 0600), 0);  // would wait for a writer for ever
+  std::ofstream("huge.toml").close();
+  std::filesystem::resize_file("huge.toml", platform::largestConfigFile + 1);
+  for (const auto& c : cases) {
+    std::filesystem::remove("zigwurm/zigwurm.toml");
+    if (c.file) writeFile("zigwurm/zigwurm.toml", c.file);
+    for (const std::string& program : c.programs) {
+      const std::string name = program + " " + ::testing::PrintToString(c.args) +
+                               (c.file ? " with zigwurm.toml " + ::testing::PrintToString(c.file) : "");
       const platform::CommandLine line = parse(program, c.args);
       EXPECT_FALSE(line.run) << name;
       EXPECT_EQ(line.status, c.status) << name;
       const std::string pattern = std::regex_replace(c.pattern, std::regex("PROGRAM"), program);
       EXPECT_TRUE(std::regex_match(line.text, std::regex(pattern))) << name << " wrote:\n" << line.text;
     }
+  }
+}
+
+// Help that went nowhere must not look like help given.
+TEST(CommandLine, HelpOrVersionThatCannotBeWrittenEndsWithStatusTwo) {
+  for (const char* option : {"--help", "--version"}) {
+    const auto writeToAFullDisk = [option] {
+      std::string program = "zigwurm", word = option;
+      char* argv[] = {program.data(), word.data()};
+      if (!std::freopen("/dev/full", "w", stdout)) std::abort();
+      platform::readCommandLine("zigwurm", 2, argv);
+    };
+    EXPECT_EXIT(writeToAFullDisk(), testing::ExitedWithCode(2), "^zigwurm: standard output: No space left on device\n$")
+        << option;
   }
 }
 
@@ -156,35 +212,6 @@ TEST(CommandLine, WithoutXdgConfigHomeTheFileIsInHome) {
   EXPECT_EQ(line.run->speedPercent, 25);
 }
 
-TEST(CommandLine, ABadSpeedOrSettingsFileIsAUsageError) {
-  ScratchConfig config;
-  const std::string hint = " \\(try 'zigwurm --help'\\)\n";
-  const struct {
-    const char* file;
-    std::vector<std::string> args;
-    std::string pattern;
-  } cases[] = {
-      {nullptr, {"--speed", "9"}, "zigwurm: [^\n]*--speed[^\n]*" + hint},
-      {nullptr, {"--speed", "401"}, "zigwurm: [^\n]*--speed[^\n]*" + hint},
-      {nullptr, {"--speed", "fast"}, "zigwurm: [^\n]*--speed[^\n]*" + hint},
-      {nullptr, {"--speed"}, "zigwurm: [^\n]*--speed[^\n]*" + hint},
-      {nullptr, {"--config"}, "zigwurm: [^\n]*--config[^\n]*" + hint},
-      {nullptr, {"--config", "missing.toml"}, "zigwurm: missing.toml: No such file or directory\n"},
-      {"speed = 5\n", {}, "zigwurm: [^\n]*/zigwurm/zigwurm.toml:1: speed must be [^\n]*\n"},
-      {"speed = 5\n", {"--speed", "50"}, "zigwurm: [^\n]*/zigwurm/zigwurm.toml:1: speed must be [^\n]*\n"},
-      {"[player1]\nup = \"Nowhere\"\n", {}, "zigwurm: [^\n]*zigwurm.toml:2: player1.up: no key [^\n]*\n"},
-  };
-  for (const auto& c : cases) {
-    std::filesystem::remove("zigwurm/zigwurm.toml");
-    if (c.file) writeFile("zigwurm/zigwurm.toml", c.file);
-    const platform::CommandLine line = parse("zigwurm", c.args);
-    EXPECT_FALSE(line.run) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(line.status, 2) << ::testing::PrintToString(c.args);
-    EXPECT_TRUE(std::regex_match(line.text, std::regex(c.pattern))) << ::testing::PrintToString(c.args)
-                                                                    << " wrote:\n" << line.text;
-  }
-}
-
 TEST(CommandLine, OnlyTheGameHasSettings) {
   ScratchConfig config;
   writeFile("zigwurm/zigwurm.toml", "speed = 5\n");  // bad, and none of the editor's business
@@ -193,8 +220,12 @@ TEST(CommandLine, OnlyTheGameHasSettings) {
   for (const char* option : {"--speed=50", "--config=zigwurm/zigwurm.toml"})
     EXPECT_EQ(parse("leveledit", {option}).status, 2) << option;
   const std::string help = parse("zigwurm", {"--help"}).text;
-  for (const char* word : {"--config FILE", "--speed PERCENT", "zigwurm.toml", "gamecontrollerdb.txt", "F12"})
+  for (const char* word : {"--config FILE", "--speed PERCENT", "--record FILE", "--sound N ", "zigwurm.toml",
+                           "gamecontrollerdb.txt", "F12"})
     EXPECT_NE(help.find(word), std::string::npos) << word << " in:\n" << help;
+  // The option library's own notation means nothing to a player.
+  for (const char* notation : {"INT", "TEXT", " in ["})
+    EXPECT_EQ(help.find(notation), std::string::npos) << notation << " in:\n" << help;
   EXPECT_EQ(parse("leveledit", {"--help"}).text.find("--speed"), std::string::npos);
 }
 
@@ -219,28 +250,6 @@ TEST(CommandLine, ZigwurmRecordsAndReplays) {
     EXPECT_EQ(line.run->timedemo, c.timedemo) << name;
     EXPECT_EQ(line.run->sound, c.sound) << name;
   }
-}
-
-TEST(CommandLine, ReplayOptionsThatDoNotGoTogetherAreUsageErrors) {
-  const std::string hint = " \\(try 'zigwurm --help'\\)\n";
-  const EndCase cases[] = {
-      {{"--record"}, 2, "zigwurm: [^\n]*--record[^\n]*" + hint},
-      {{"--record", "a", "--replay", "b"}, 2, "zigwurm: only one of --record, --replay and --timedemo" + hint},
-      {{"--timedemo", "a", "--replay", "b"}, 2, "zigwurm: only one of --record, --replay and --timedemo" + hint},
-      {{"--sound", "1"}, 2, "zigwurm: --sound: only with --replay or --timedemo" + hint},
-      {{"--record", "a", "--sound", "1"}, 2, "zigwurm: --sound: only with --replay or --timedemo" + hint},
-      {{"--replay", "a", "--sound", "10"}, 2, "zigwurm: [^\n]*--sound[^\n]*" + hint},
-      {{"--replay", "a", "--sound", "x"}, 2, "zigwurm: [^\n]*--sound[^\n]*" + hint},
-  };
-  for (const EndCase& c : cases) {
-    const std::string name = ::testing::PrintToString(c.args);
-    const platform::CommandLine line = parse("zigwurm", c.args);
-    EXPECT_FALSE(line.run) << name;
-    EXPECT_EQ(line.status, c.status) << name;
-    EXPECT_TRUE(std::regex_match(line.text, std::regex(c.pattern))) << name << " wrote:\n" << line.text;
-  }
-  // The editor records nothing.
-  EXPECT_EQ(parse("leveledit", {"--record", "a.zwr"}).status, 2);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "inputs/key_bindings.h"
 #include "inputs/pad_players.h"
 #include "services/keyboard.h"
 
@@ -43,17 +42,29 @@ TEST(PadPlayers, NumbersGoInPlugOrderAndAFreedNumberToTheNextPadPluggedIn) {
 }
 
 TEST(PadPlayers, TheDpadTypesThePlayersOwnSteeringKeys) {
+  // As each player's keys give them on a PC; the arrows are extended keys, 0
+  // and then the scan code.
+  const struct {
+    int player;
+    PadButton button;
+    std::vector<int> codes;
+  } cases[] = {
+      {1, PadButton::up, {'w'}},        {1, PadButton::left, {'a'}},
+      {1, PadButton::right, {'d'}},     {1, PadButton::down, {'s'}},
+      {2, PadButton::up, {'['}},        {2, PadButton::left, {';'}},
+      {2, PadButton::right, {13}},      {2, PadButton::down, {'\''}},
+      {3, PadButton::up, {0, 72}},      {3, PadButton::left, {0, 75}},
+      {3, PadButton::right, {0, 77}},   {3, PadButton::down, {0, 80}},
+      {4, PadButton::up, {'8'}},        {4, PadButton::left, {'4'}},
+      {4, PadButton::right, {'6'}},     {4, PadButton::down, {'5'}},
+  };
   PadPlayers pads;
-  for (int id = 1; id <= 4; ++id) pads.plug(id);
-  for (int player = 1; player <= 4; ++player) {
-    for (int direction = 0; direction < 4; ++direction) {
-      KeyQueue keys;
-      pads.press(player, PadButton(direction), keys);
-      const platform::PcKey want = platform::steeringCodes[player - 1][direction];
-      std::vector<int> expected{want.code};
-      if (want.code == 0) expected.push_back(want.scan);
-      EXPECT_EQ(drain(keys), expected) << "player " << player << " direction " << direction + 1;
-    }
+  for (int id = 1; id <= 4; ++id) pads.plug(id);  // pad n is player n
+  for (const auto& c : cases) {
+    KeyQueue keys;
+    pads.press(c.player, c.button, keys);
+    const char* const directions[] = {"up", "right", "down", "left"};
+    EXPECT_EQ(drain(keys), c.codes) << "player " << c.player << " " << directions[int(c.button)];
   }
 }
 

@@ -1,6 +1,11 @@
 #include "test_support.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "console.h"
 #include "graphics.h"
@@ -16,6 +21,35 @@ namespace {
   ::setenv("XDG_DATA_DIRS", "/nonexistent/zigwurm-tests", 1);
   return true;
 }();
+
+// Nor do the player's own settings (moved keys, speed, pad mappings): each test
+// program has an empty settings folder of its own, whether the programs look
+// in $XDG_CONFIG_HOME or fall back to $HOME. Only the process that made it
+// removes it, not a death test's child.
+class EmptySettings {
+ public:
+  EmptySettings() : owner_(::getpid()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zigwurm-settings-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror(pattern.c_str());
+      std::abort();
+    }
+    path_ = pattern;
+    ::setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
+    ::setenv("HOME", path_.c_str(), 1);
+  }
+  ~EmptySettings() {
+    std::error_code ignored;
+    if (::getpid() == owner_) std::filesystem::remove_all(path_, ignored);
+  }
+  EmptySettings(const EmptySettings&) = delete;
+  EmptySettings& operator=(const EmptySettings&) = delete;
+
+ private:
+  pid_t owner_;
+  std::filesystem::path path_;
+};
+const EmptySettings emptySettings;
 
 }  // namespace
 

@@ -16,7 +16,7 @@ build=$(realpath "$3")
 start_xvfb
 work=$(mktemp -d)
 pid=
-trap 'exec 3>&- 2>/dev/null || true; [ -z "$pid" ] || kill "$pid" 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'exec 3>&- 2>/dev/null || true; [ -z "$pid" ] || kill "$pid" 2>/dev/null || true; stop_xvfb; rm -rf "$work"' EXIT
 cd "$work"
 cp "$build"/LEV1.DAT "$build"/DIDAZOV.AVI "$build"/SANS.CHR .
 
@@ -66,7 +66,7 @@ TOML
 # A bad settings file: one line, status 2, no window.
 printf '[player1]\nup = "W"\nleft = "Escape"\n' >bad.toml
 status=0
-"$demo" --config bad.toml </dev/null >/dev/null 2>bad.txt || status=$?
+without_display "$demo" --config bad.toml </dev/null >/dev/null 2>bad.txt || status=$?
 if [ "$status" != 2 ] || [ "$(cat bad.txt)" != 'zigwurm: bad.toml:3: player1.left: "Escape" ends the game and cannot steer' ]; then
   echo "a bad settings file gave status $status and: $(cat bad.txt)" >&2
   exit 1

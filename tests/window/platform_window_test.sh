@@ -8,13 +8,13 @@ start_xvfb
 
 "$demo" &
 pid=$!
-trap 'kill "$pid" "$XVFB_PID" 2>/dev/null || true' EXIT
+trap 'kill "$pid" 2>/dev/null || true; stop_xvfb' EXIT
 window=$(wait_for_window "platform demo")
 xdotool windowfocus --sync "$window"
 xdotool mousemove --window "$window" 320 350
 
 shot=$(mktemp --suffix=.png)
-trap 'kill "$pid" "$XVFB_PID" 2>/dev/null || true; rm -f "$shot"' EXIT
+trap 'kill "$pid" 2>/dev/null || true; stop_xvfb; rm -f "$shot"' EXIT
 # "z" is code 122: colour 10 (light green, 85 255 85) fills the bar at y 400..479.
 xdotool key z
 wait_for_pixels "$window" "$shot" "320 440 85,255,85"

@@ -60,7 +60,7 @@ grep -qE '^game 1: [0-9]+ [0-9]+$' timedemo.txt || fail "timedemo printed '$(cat
 expect_refusal() {
   local text=$1 status=0
   shift
-  "$zigwurm" "$@" >/dev/null 2>stderr.txt || status=$?
+  without_display "$zigwurm" "$@" >/dev/null 2>stderr.txt || status=$?
   [ "$status" = 2 ] || fail "$* ended with status $status"
   printf '%s\n' "$text" >expected.txt
   cmp -s expected.txt stderr.txt || fail "$* wrote '$(cat stderr.txt)', expected '$text'"

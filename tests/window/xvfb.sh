@@ -1,14 +1,25 @@
 # Helpers for the real-window tests: a private X server and pixel checks.
 
+# empty_settings: an empty settings folder of the test's own, $settings, as
+# $XDG_CONFIG_HOME and as $HOME, so that the player's own moved keys, speed and
+# pad mappings never reach the programs. stop_xvfb removes it.
+empty_settings() {
+  settings=$(mktemp -d)
+  export XDG_CONFIG_HOME=$settings HOME=$settings
+}
+
+# start_xvfb: an X server of the test's own as $DISPLAY, and empty_settings
+# unless the test has called it already. A test's own clean-up calls stop_xvfb.
 start_xvfb() {
   local said n
+  [ -n "${settings:-}" ] || empty_settings
   # Xvfb takes a free display itself and names it, so tests running side by
   # side never pick the same one; it must then answer a client too. A server
   # that resets when its last client leaves refuses the next one for a moment.
   said=$(mktemp)
   Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$said" 2>/dev/null &
   XVFB_PID=$!
-  trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
+  trap stop_xvfb EXIT
   for _ in $(seq 200); do
     n=$(head -n 1 "$said")
     if [ -n "$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
@@ -24,14 +35,27 @@ start_xvfb() {
   return 1
 }
 
+# stop_xvfb: the X server ended and the settings folder removed.
+stop_xvfb() {
+  [ -z "${XVFB_PID:-}" ] || kill "$XVFB_PID" 2>/dev/null || true
+  [ -z "${settings:-}" ] || rm -rf "$settings"
+}
+
 # start_xvfb_in_scratch: start_xvfb, then work in a scratch folder, $work,
 # removed at the end with the program started as $pid if it is still running.
 start_xvfb_in_scratch() {
   start_xvfb
   work=$(mktemp -d)
   pid=
-  trap 'kill "$XVFB_PID" 2>/dev/null || true; [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+  trap 'stop_xvfb; [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
   cd "$work"
+}
+
+# without_display COMMAND...: runs it in the foreground with neither X nor
+# Wayland to open a window on (its runtime folder, $work, holds no Wayland
+# socket), so that a window it ought not to open fails it.
+without_display() {
+  env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work" "$@"
 }
 
 # Prints the id of the window with that name, once it is mapped. A sanitizer

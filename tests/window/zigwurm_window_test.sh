@@ -11,7 +11,7 @@ start_xvfb
 
 shots=$(mktemp -d)
 pid=
-trap 'kill "$XVFB_PID" 2>/dev/null || true; [ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$shots"' EXIT
+trap 'stop_xvfb; [ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$shots"' EXIT
 
 # count_pixels FILE GEOMETRY "R,G,B": pixels of that colour in the region.
 count_pixels() {
