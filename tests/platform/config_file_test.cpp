@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "../common/level_files.h"
+#include "bad_files.h"
 #include "settings/config_file.h"
 
 namespace {
@@ -124,16 +127,23 @@ TEST(ConfigFile, AFileThatCannotBeReadIsOneLineWithTheCause) {
   for (const auto& c : cases) EXPECT_EQ(readConfigFile(c.path).error, c.error) << c.path;
 }
 
+// A file in a folder that the player may not search is there all the same.
 TEST(ConfigFile, AFileThatMustExistSaysWhyItIsNotThere) {
   ScratchDirectory dir;
   EXPECT_EQ(readConfigFile("missing.toml", true).error, "missing.toml: No such file or directory");
-  if (geteuid() == 0) GTEST_SKIP() << "root may search any folder";
   std::filesystem::create_directory("locked");
   writeFile("locked/zigwurm.toml", "speed = 50\n");
-  std::filesystem::permissions("locked", std::filesystem::perms::none);
-  for (const bool mustExist : {false, true})
-    EXPECT_EQ(readConfigFile("locked/zigwurm.toml", mustExist).error, "locked/zigwurm.toml: Permission denied");
-  std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
+  ::chmod("locked", 0);
+  ::chmod(".", 0755);
+  const auto readLocked = [] {
+    badFiles::becomeNobody();
+    for (const bool mustExist : {false, true})
+      std::fprintf(stderr, "%s\n", readConfigFile("locked/zigwurm.toml", mustExist).error.c_str());
+    std::exit(0);
+  };
+  EXPECT_EXIT(readLocked(), testing::ExitedWithCode(0),
+              "^locked/zigwurm.toml: Permission denied\nlocked/zigwurm.toml: Permission denied\n$");
+  ::chmod("locked", 0755);
 }
 
 }  // namespace
