@@ -16,7 +16,3 @@ std::string dataFilePath(std::string_view name);
 
 // The folders searched after the current one, in order.
 std::vector<std::string> dataFolders();
-
-// The player's configuration folder: $XDG_CONFIG_HOME/zigwurm
-// (~/.config/zigwurm); empty when neither variable gives an absolute path.
-std::string configFolder();

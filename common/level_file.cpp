@@ -154,8 +154,14 @@ class LevelReader {
 
 std::string levelFileName(int16_t level) { return "LEV" + std::to_string(level) + ".DAT"; }
 
+namespace {
+std::string levelFilePath(int16_t level) { return dataFilePath(levelFileName(level)); }
+}  // namespace
+
+bool levelFileMissing(int16_t level) { return dataFileMissing(levelFilePath(level)); }
+
 StartRecords readLevelFile(int16_t level, bool drawWalls) {
-  LevelReader file(dataFilePath(levelFileName(level)));
+  LevelReader file(levelFilePath(level));
   for (int16_t j = 1; j <= gridRows; ++j) {
     for (int16_t k = 1; k <= gridColumns; ++k) {
       const uint8_t colour = file.readByte();

@@ -19,6 +19,9 @@ inline constexpr int levelGridBytes = 54 * 78;
 // "LEV" + n in fewest digits + ".DAT".
 std::string levelFileName(int16_t level);
 
+// Whether nothing is there to read as LEV<level>.DAT, found as data_files.h says.
+bool levelFileMissing(int16_t level);
+
 // Reads LEV<level>.DAT, found as data_files.h says, drawing its wall cells
 // while it reads when drawWalls is set. Any failed file operation ends the
 // program with its run-time error.

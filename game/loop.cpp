@@ -3,10 +3,9 @@
 
 #include "arena.h"
 #include "console.h"
-#include "data_files.h"
-#include "file_reads.h"
 #include "game.h"
 #include "graphics.h"
+#include "level_file.h"
 #include "play.h"
 
 namespace {
@@ -20,8 +19,6 @@ constexpr int16_t firstWormColour = 11;
 bool levelsRanOut = false;
 
 bool inPlay(int16_t player) { return game.worms[player].lives > 0; }
-
-bool levelFileMissing(int16_t level) { return dataFileMissing(dataFilePath(levelFileName(level))); }
 
 int16_t sampledColour(int16_t column, int16_t row) {
   const PixelPoint p = samplePixel(column, row);

@@ -13,8 +13,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-uint8_t eightBits(uint8_t six) { return static_cast<uint8_t>((six << 2) | (six >> 4)); }
-
 }  // namespace
 
 bool writeScreenPng(const IndexedScreen& screen, const std::string& path) {

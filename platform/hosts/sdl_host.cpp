@@ -236,8 +236,7 @@ void SdlHost::drawRegion(SDL_Surface* surface, const IndexedScreen& screen, cons
   uint32_t colours[16];
   for (int i = 0; i < 16; ++i) {
     const Rgb6 c = screen.palette()[i];
-    const auto eight = [](uint8_t six) { return static_cast<uint8_t>((six << 2) | (six >> 4)); };
-    colours[i] = SDL_MapRGB(surface->format, eight(c.red), eight(c.green), eight(c.blue));
+    colours[i] = SDL_MapRGB(surface->format, eightBits(c.red), eightBits(c.green), eightBits(c.blue));
   }
   drawArea(surface, region, colours, [&](int x, int y) { return screen.row(y)[x]; });
   const Rect box = cursorRect(cursor);

@@ -59,10 +59,3 @@ std::string dataFilePath(std::string_view name) {
   }
   return here;
 }
-
-std::string configFolder() {
-  const std::string configHome = environment("XDG_CONFIG_HOME"), home = environment("HOME");
-  if (absolute(configHome)) return (std::filesystem::path(configHome) / "zigwurm").lexically_normal();
-  if (absolute(home)) return (std::filesystem::path(home) / ".config/zigwurm").lexically_normal();
-  return "";
-}

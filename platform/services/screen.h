@@ -18,6 +18,10 @@ struct Rgb6 {
   bool operator==(const Rgb6&) const = default;
 };
 
+// A DAC component as today's 8 bits: 63 is full 255, as the window and every
+// screenshot must agree.
+constexpr uint8_t eightBits(uint8_t six) { return static_cast<uint8_t>((six << 2) | (six >> 4)); }
+
 // The standard colours 0..15 of the 16-colour modes.
 extern const std::array<Rgb6, 16> standardPalette;
 

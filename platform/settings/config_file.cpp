@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <toml++/toml.h>
 #include <vector>
@@ -136,6 +138,15 @@ std::string oneLine(const std::string& text) {
 }
 
 }  // namespace
+
+std::string configFolder() {
+  // The XDG rules take absolute paths only; a relative one counts as unset.
+  const auto absolute = [](const char* path) { return path && path[0] == '/'; };
+  const char *configHome = std::getenv("XDG_CONFIG_HOME"), *home = std::getenv("HOME");
+  if (absolute(configHome)) return (std::filesystem::path(configHome) / "zigwurm").lexically_normal();
+  if (absolute(home)) return (std::filesystem::path(home) / ".config/zigwurm").lexically_normal();
+  return "";
+}
 
 ConfigRead readConfigFile(const std::string& path, bool mustExist) {
   const NamedFileBytes read = readNamedFile(path, largestConfigFile);

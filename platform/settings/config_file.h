@@ -29,4 +29,8 @@ struct ConfigRead {
 };
 ConfigRead readConfigFile(const std::string& path, bool mustExist = false);
 
+// The player's settings folder: $XDG_CONFIG_HOME/zigwurm (~/.config/zigwurm);
+// empty when neither variable gives an absolute path.
+std::string configFolder();
+
 }  // namespace platform

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "data_files.h"
 #include "settings/config_file.h"
 
 namespace platform {
