@@ -179,9 +179,8 @@ void seedRandom() {
 
 int16_t randomBelow(int16_t n) {
   if (n <= 1) return 0;
-  const int16_t value = platform::replayDrawsNumbers()
-                            ? platform::replayDraw(n)
-                            : static_cast<int16_t>(std::uniform_int_distribution<int>(0, n - 1)(runtime().random));
+  const int16_t value = platform::replayDrawsNumbers() ? platform::replayDraw(n)
+                                                       : platform::numberBelow(runtime().random, n);
   platform::recordDraw(n, value);
   return value;
 }

@@ -3,10 +3,12 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 
 #include "console.h"
 #include "graphics.h"
 #include "services/fonts.h"
+#include "services/runtime.h"
 #include "test_support.h"
 
 namespace {
@@ -191,6 +193,18 @@ TEST(Timing, ShortWaitsInARowKeepTheWindowAnswering) {
         std::exit(3);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// The same seed draws the same numbers on every machine: online play and
+// recordings rely on it. These are the standard's Mersenne twister from seed 1,
+// reduced by rejection.
+TEST(Random, TheFirstDrawsOfASeedArePinned) {
+  std::mt19937 random(1);
+  ASSERT_EQ(std::mt19937(1)(), 1791095845u);
+  const struct {
+    int16_t below, number;
+  } draws[] = {{76, 45}, {54, 5}, {9, 0}, {32767, 29123}, {2, 1}, {76, 1}, {54, 29}, {9, 5}, {32767, 5747}, {2, 0}};
+  for (const auto& d : draws) EXPECT_EQ(platform::numberBelow(random, d.below), d.number) << d.below;
 }
 
 TEST(Random, RandomBelowCoversItsRangeUniformly) {
