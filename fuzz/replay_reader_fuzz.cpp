@@ -12,9 +12,9 @@ namespace {
 
 std::vector<uint8_t> written(const platform::Replay& replay) {
   std::vector<uint8_t> bytes;
-  platform::encodeHeader(bytes, replay.seed);
+  platform::encodeHeader(bytes, replay.seed, replay.speedPercent);
   for (const platform::RecordedGame& game : replay.games) platform::encodeGame(bytes, game);
-  platform::encodeEnd(bytes);
+  if (!replay.cutShort) platform::encodeEnd(bytes);
   return bytes;
 }
 

@@ -1,5 +1,9 @@
 #include "inputs/replay.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -29,27 +33,58 @@ std::vector<int16_t> currentScores() { return scoreReader ? scoreReader() : std:
 // game reads before its music starts, and the key that started it.
 struct Recorder {
   std::string program, path;
-  FILE* file = nullptr;
-  bool failed = false;
-  uint32_t seed = 0;  // the run's, chosen when the recording starts
+  int file = -1;            // closed when the recording stops
+  dev_t device = 0;         // the file it made, so that only that one is removed
+  ino_t inode = 0;
+  uint64_t written = 0;     // bytes on disk, all of them whole pieces
+  size_t gamesWritten = 0;
+  bool failed = false;      // stopped early: the run ends with status 2
+  uint32_t seed = 0;        // the run's, chosen when the recording starts
   bool inGame = false;
+  bool levelRead = false;   // a level begins: the next look is a checkpoint
   uint8_t lastKeyOutsideGames = 0;
   RecordedGame game;
+  uint64_t gameFileBytes = 0;
   std::map<int, size_t> openFiles;  // a file being read for the first time: its entry in the game
 
+  bool recording() const { return file >= 0; }
+
+  // The first failure stops the recording with one line; the games go on.
+  // What is on disk stays whole pieces, so the file replays up to there.
+  void stop(const std::string& why) {
+    std::fprintf(stderr, "%s: %s: the recording stops: %s\n", program.c_str(), path.c_str(), why.c_str());
+    if (::ftruncate(file, static_cast<off_t>(written)) != 0) {
+      // Nothing more to do: the reader takes the whole games before a cut.
+    }
+    ::close(file);
+    file = -1;
+    failed = true;
+  }
+
   void write(const std::vector<uint8_t>& bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0)
-      failed = true;
+    if (!recording()) return;
+    if (written + bytes.size() > largestReplay) return stop("it would be larger than a replay may be");
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::write(file, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return stop(std::strerror(n < 0 ? errno : ENOSPC));
+      done += static_cast<size_t>(n);
+    }
+    written += bytes.size();
   }
 
   void writeGame() {
     std::vector<uint8_t> bytes;
     encodeGame(bytes, game);
     write(bytes);
+    if (recording()) ++gamesWritten;
     game = RecordedGame{};
+    gameFileBytes = 0;
     openFiles.clear();
     inGame = false;
   }
+
+  void checkpoint() { game.checkpoints.push_back({game.looks, screenHash(runtime().screen)}); }
 
   void finish() {
     // A game being set up when the run ended (its first level unreadable,
@@ -60,9 +95,20 @@ struct Recorder {
     std::vector<uint8_t> end;
     encodeEnd(end);
     write(end);
-    if (std::fclose(file) != 0) failed = true;
-    file = nullptr;
-    if (failed) std::fprintf(stderr, "%s: %s: the recording could not be written whole\n", program.c_str(), path.c_str());
+    if (recording() && ::close(file) != 0) {
+      file = -1;
+      failed = true;
+      std::fprintf(stderr, "%s: %s: the recording could not be written whole\n", program.c_str(), path.c_str());
+    }
+    file = -1;
+  }
+
+  // A run that failed before its first game leaves nothing behind, and only
+  // the file this run made is removed.
+  void removeIfEmpty() {
+    struct stat st;
+    if (gamesWritten == 0 && ::lstat(path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode)
+      ::unlink(path.c_str());
   }
 };
 
@@ -71,11 +117,12 @@ struct Player {
   Replay replay;
   Pace pace = Pace::recorded;
   int16_t device = 0;
-  bool drawsAnew = false;  // re-recording: the numbers come from the seed
+  bool drawsAnew = false;  // re-recording: the numbers may come from the seed
   size_t gameIndex = 0;
   bool inGame = false;
+  bool levelRead = false;  // a level begins: the next look is a checkpoint
   uint32_t look = 0;
-  size_t keyIndex = 0, codeIndex = 0, drawIndex = 0;
+  size_t keyIndex = 0, codeIndex = 0, drawIndex = 0, checkpointIndex = 0;
   struct OpenFile {
     const RecordedFile* file;
     size_t read;
@@ -93,6 +140,10 @@ struct Player {
 
 std::optional<Recorder> recorder;
 std::optional<Player> player;
+bool wentOutOfStep = false;
+
+// The recorder while it still writes.
+Recorder* activeRecorder() { return recorder && recorder->recording() ? &*recorder : nullptr; }
 
 [[noreturn]] void fileError(const std::string& program, const std::string& path, const std::string& why) {
   std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), path.c_str(), why.c_str());
@@ -101,6 +152,7 @@ std::optional<Player> player;
 
 [[noreturn]] void outOfStep(const std::string& what) {
   const Player& p = *player;
+  wentOutOfStep = true;
   std::fprintf(stderr, "%s: %s: out of step in game %zu at tick %u: %s\n", p.program.c_str(), p.path.c_str(),
                p.gameIndex + 1, p.look, what.c_str());
   haltProgram(2);
@@ -138,17 +190,39 @@ void hold() {
   }
 }
 
-// A run that ended during a game ends its replay there.
+// A run that ended during a game ends its replay there, every check of the
+// recording having matched.
 [[noreturn]] void endOfRecording() {
+  const Player& p = *player;
+  std::fprintf(stderr, "%s: %s: game %zu was cut short in the recording after tick %u, and ends there\n",
+               p.program.c_str(), p.path.c_str(), p.gameIndex + 1, p.game()->looks);
   hold();
   haltProgram(0);
 }
 
-// The recording ran out of answers: where it was cut short that is its end,
-// anywhere else the game has gone its own way.
+// The recording ran out of answers: past the last tick of a game cut short
+// that is its end; anywhere else the game has gone its own way.
 [[noreturn]] void exhausted(const std::string& what) {
-  if (!player->game() || !player->game()->finished) endOfRecording();
+  const RecordedGame* g = player->game();
+  if (g && !g->finished && player->look >= g->looks) endOfRecording();
   outOfStep(what);
+}
+
+// The screen where the recording took a checkpoint.
+void checkpointHere() {
+  Player& p = *player;
+  if (p.drawsAnew) return;
+  const RecordedGame& g = *p.game();
+  if (p.checkpointIndex >= g.checkpoints.size()) exhausted("the recording has no checkpoint here");
+  const Checkpoint& c = g.checkpoints[p.checkpointIndex++];
+  if (c.look != p.look) outOfStep("the recording's checkpoint is at tick " + std::to_string(c.look));
+  if (c.hash != screenHash(runtime().screen)) outOfStep("the screen differs from the recording's checkpoint");
+}
+
+bool checkpointDue(uint32_t look, bool& levelRead) {
+  const bool due = look % looksBetweenCheckpoints == 0 || levelRead;
+  levelRead = false;
+  return due;
 }
 
 // Data files are known by their names: a replay finds them wherever it runs.
@@ -162,12 +236,9 @@ const RecordedFile& recordedFile(const std::string& path) {
   exhausted("the game reads " + name + ", which the recording does not have");
 }
 
-// Far more than hours of play: a larger file (/dev/zero, say) is read no further.
-constexpr size_t longestReplay = size_t{64} << 20;
-
 std::vector<uint8_t> readFile(const std::string& program, const std::string& path) {
-  NamedFileBytes read = readNamedFile(path, longestReplay);
-  if (!read.bytes) fileError(program, path, namedFileProblem(read.error, longestReplay));
+  NamedFileBytes read = readNamedFile(path, largestReplay);
+  if (!read.bytes) fileError(program, path, namedFileProblem(read.error, largestReplay));
   return std::move(*read.bytes);
 }
 
@@ -180,50 +251,64 @@ void startPlayer(const std::string& program, const std::string& path, Replay rep
   player->device = device;
 }
 
-// The header goes out at once, so that a file that takes no bytes (a full
-// disk, /dev/full) is found out before the run begins.
-void startRecorder(const std::string& program, const std::string& path, uint32_t seed) {
-  const NamedFile made = openNamedFile(path, noSizeLimit, O_WRONLY | O_CREAT | O_TRUNC);
+// A recording is a new file: it never replaces one, nor writes through a
+// link. The header goes out at once, so that a file that takes no bytes (a
+// full disk) is found out before the run begins.
+void startRecorder(const std::string& program, const std::string& path, uint32_t seed, int16_t speedPercent) {
+  const NamedFile made = openNamedFile(path, noSizeLimit, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (made.fd < 0 && made.error == EEXIST)
+    fileError(program, path, "there is a file of that name already, and a recording never replaces one");
   if (made.fd < 0) fileError(program, path, namedFileProblem(made.error, noSizeLimit));
-  FILE* file = ::fdopen(made.fd, "wb");
-  if (!file) fileError(program, path, std::strerror(errno));
-  std::vector<uint8_t> header;
-  encodeHeader(header, seed);
-  if (std::fwrite(header.data(), 1, header.size(), file) != header.size() || std::fflush(file) != 0) {
-    const int error = errno;
-    std::fclose(file);
-    fileError(program, path, std::strerror(error));
-  }
   recorder.emplace();
-  recorder->program = program;
-  recorder->path = path;
-  recorder->file = file;
-  recorder->seed = seed;
+  Recorder& r = *recorder;
+  r.program = program;
+  r.path = path;
+  r.file = made.fd;
+  r.seed = seed;
+  struct stat st;
+  if (::fstat(made.fd, &st) == 0) {
+    r.device = st.st_dev;
+    r.inode = st.st_ino;
+  }
+  std::vector<uint8_t> header;
+  encodeHeader(header, seed, speedPercent);
+  r.write(header);
+  if (!r.recording()) {
+    r.removeIfEmpty();
+    std::exit(2);
+  }
 }
 
 }  // namespace
 
 void stopReplays() {
-  if (recorder && recorder->file) std::fclose(recorder->file);
+  if (recorder && recorder->recording()) ::close(recorder->file);
   recorder.reset();
   player.reset();
   ending = false;
+  wentOutOfStep = false;
 }
 
 void startReplays(const std::string& program, const Options& options) {
   if (!options.record.empty()) recordRun(program, options.record);
-  if (!options.replay.empty()) replayRun(program, options.replay, Pace::recorded, options.sound);
+  if (!options.replay.empty()) {
+    replayRun(program, options.replay, Pace::recorded, options.sound);
+    // At the recorded pace, unless the command line asks for another.
+    if (!options.speedGiven) runtime().settings.speedPercent = player->replay.speedPercent;
+  }
   if (!options.timedemo.empty()) replayRun(program, options.timedemo, Pace::noWaits, options.sound);
 }
 
 void recordRun(const std::string& program, const std::string& path) {
-  startRecorder(program, path,
-                static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  startRecorder(program, path, static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()),
+                static_cast<int16_t>(runtime().settings.speedPercent));
 }
 
 void replayRun(const std::string& program, const std::string& path, Pace pace, int16_t device) {
   try {
-    startPlayer(program, path, decodeReplay(readFile(program, path)), pace, device);
+    Replay replay = decodeReplay(readFile(program, path));
+    if (replay.cutShort && replay.games.empty()) fileError(program, path, "cut short before its first game");
+    startPlayer(program, path, std::move(replay), pace, device);
   } catch (const ReplayFileError& error) {
     fileError(program, path, error.what());
   }
@@ -233,19 +318,31 @@ void replayForTest(const Replay& replay, const std::string& rerecordInto) {
   startPlayer("replay", "test", replay, Pace::recorded, 0);
   if (rerecordInto.empty()) return;
   player->drawsAnew = true;
-  startRecorder("replay", rerecordInto, replay.seed);
+  startRecorder("replay", rerecordInto, replay.seed, replay.speedPercent);
 }
 
 const std::vector<GameEnd>& replayedGameEnds() { return player->ends; }
 
+uint64_t replayedTicks() { return player ? player->ticks : 0; }
+
 uint64_t screenHash(const IndexedScreen& screen) {
-  // FNV-1a over the colour numbers, then the palette.
-  uint64_t hash = 0xcbf29ce484222325;
-  const auto add = [&hash](uint8_t b) { hash = (hash ^ b) * 0x100000001b3; };
-  for (int y = 0; y < screenHeight; ++y)
-    for (int x = 0; x < screenWidth; ++x) add(screen.row(y)[x]);
-  for (const Rgb6& c : screen.palette())
-    for (const uint8_t b : {c.red, c.green, c.blue}) add(b);
+  // Eight colour numbers a step, each step a bijection of the hash so far,
+  // so that one changed pixel always changes the result; fast enough to take
+  // every 50 ticks.
+  uint64_t hash = 0x9E3779B97F4A7C15;
+  const auto mix = [&hash](uint64_t word) {
+    hash = (hash ^ word) * 0xBF58476D1CE4E5B9;
+    hash ^= hash >> 31;
+  };
+  for (int y = 0; y < screenHeight; ++y) {
+    const uint8_t* row = screen.row(y);
+    for (int x = 0; x < screenWidth; x += 8) {
+      uint64_t word = 0;
+      for (int i = 0; i < 8; ++i) word |= uint64_t{row[x + i]} << (8 * i);
+      mix(word);
+    }
+  }
+  for (const Rgb6& c : screen.palette()) mix(uint64_t{c.red} | uint64_t{c.green} << 8 | uint64_t{c.blue} << 16);
   return hash;
 }
 
@@ -262,6 +359,7 @@ bool replayKeyWaiting(bool look) {
       outOfStep("the game left recorded keys untaken");
     if (p.look > g.looks) exhausted("the game goes on after its final scores");
     if (!p.atFinalScores()) ++p.ticks;
+    if (checkpointDue(p.look, p.levelRead)) checkpointHere();
   } else if (!p.atFinalScores()) {
     // The game waits for a key: only the final scores do that.
     if (!g.finished && p.look == g.looks) endOfRecording();
@@ -295,11 +393,14 @@ uint8_t replayNextKey() {
 }
 
 void recordKeyWaiting(bool look) {
-  if (recorder && recorder->inGame && look) ++recorder->game.looks;
+  Recorder* r = activeRecorder();
+  if (!r || !r->inGame || !look) return;
+  ++r->game.looks;
+  if (checkpointDue(r->game.looks, r->levelRead)) r->checkpoint();
 }
 
 void recordKey(uint8_t code) {
-  if (!recorder) return;
+  if (!activeRecorder()) return;
   Recorder& r = *recorder;
   if (!r.inGame) {
     r.lastKeyOutsideGames = code;
@@ -315,12 +416,19 @@ uint32_t replaySeed(uint32_t liveSeed) {
   return recorder ? recorder->seed : liveSeed;
 }
 
-bool replayDrawsNumbers() { return player && !player->drawsAnew; }
+bool replayDrawsNumbers() { return player.has_value(); }
 
 int16_t replayDraw(int16_t below) {
   Player& p = *player;
   if (!p.game()) outOfStep("a number drawn after the last game");
   const RecordedGame& g = *p.game();
+  // Re-recording a changed game: the recorded numbers while it asks for the
+  // same ranges, then numbers from the seed.
+  if (p.drawsAnew) {
+    if (p.drawIndex < g.draws.size() && g.draws[p.drawIndex].below == below) return g.draws[p.drawIndex++].value;
+    p.drawIndex = g.draws.size();
+    return numberBelow(runtime().random, below);
+  }
   if (p.drawIndex >= g.draws.size()) exhausted("the game draws more numbers than the recording has");
   const RecordedDraw& draw = g.draws[p.drawIndex++];
   if (draw.below != below)
@@ -330,7 +438,7 @@ int16_t replayDraw(int16_t below) {
 }
 
 void recordDraw(int16_t below, int16_t value) {
-  if (recorder) recorder->game.draws.push_back({below, value});
+  if (Recorder* r = activeRecorder()) r->game.draws.push_back({below, value});
 }
 
 int16_t replayDevice() { return player ? player->device : -1; }
@@ -343,6 +451,7 @@ int replayOpen(const std::string& path) {
     errno = static_cast<int>(file.error);
     return -1;
   }
+  player->levelRead = true;
   player->openFiles.push_back({&file, 0});
   return static_cast<int>(player->openFiles.size() - 1);
 }
@@ -375,8 +484,9 @@ bool replayFileMissing(const std::string& path) {
 // A file is recorded the first time a game reads it; the game reads its
 // levels more than once.
 void recordOpen(const std::string& path, int file, int error) {
-  if (!recorder) return;
+  if (!activeRecorder()) return;
   RecordedGame& game = recorder->game;
+  if (file >= 0) recorder->levelRead = true;
   const std::string name = fileName(path);
   for (const RecordedFile& known : game.files)
     if (known.name == name) return;
@@ -385,9 +495,14 @@ void recordOpen(const std::string& path, int file, int error) {
 }
 
 void recordRead(int file, const uint8_t* buffer, ssize_t count, int error) {
-  if (!recorder || !recorder->openFiles.contains(file)) return;
-  RecordedFile& recorded = recorder->game.files[recorder->openFiles[file]];
+  if (!activeRecorder() || !recorder->openFiles.contains(file)) return;
+  Recorder& r = *recorder;
+  RecordedFile& recorded = r.game.files[r.openFiles[file]];
   if (count >= 0) {
+    // A level file with a line of endless length would make a recording no
+    // reader takes.
+    r.gameFileBytes += static_cast<uint64_t>(count);
+    if (r.written + r.gameFileBytes > largestReplay) return r.stop("the files read would make it larger than a replay may be");
     recorded.bytes.insert(recorded.bytes.end(), buffer, buffer + count);
     return;
   }
@@ -396,7 +511,7 @@ void recordRead(int file, const uint8_t* buffer, ssize_t count, int error) {
 }
 
 void recordClose(int file, int result, int error) {
-  if (!recorder || !recorder->openFiles.contains(file)) return;
+  if (!activeRecorder() || !recorder->openFiles.contains(file)) return;
   if (result != 0) {
     RecordedFile& recorded = recorder->game.files[recorder->openFiles[file]];
     recorded.failedStep = FileStep::close;
@@ -406,7 +521,7 @@ void recordClose(int file, int result, int error) {
 }
 
 void noteGameStart() {
-  if (recorder) {
+  if (activeRecorder()) {
     recorder->inGame = true;
     recorder->game.players = static_cast<int16_t>(recorder->lastKeyOutsideGames - '0');
   }
@@ -417,8 +532,13 @@ void noteGameStart() {
   }
 }
 
+void noteScreenCleared() {
+  if (Recorder* r = activeRecorder(); r && r->inGame) r->checkpoint();
+  if (player && player->inGame) checkpointHere();
+}
+
 void noteGameEnd() {
-  const bool recording = recorder && recorder->inGame, playing = player && player->inGame;
+  const bool recording = activeRecorder() && recorder->inGame, playing = player && player->inGame;
   if (ending || (!recording && !playing)) return;
   const GameEnd end{currentScores(), screenHash(runtime().screen)};
   if (recording) {
@@ -435,20 +555,26 @@ void noteGameEnd() {
       outOfStep("the game ends with scores " + scoresText(end.scores) + ", the recording with " +
                 scoresText(g.scores));
     if (end.screenHash != g.screenHash) outOfStep("the final scores' picture differs from the recording's");
+    if (p.checkpointIndex != g.checkpoints.size()) outOfStep("the game ends before the recording's last checkpoint");
   }
   p.ends.push_back(end);
   ++p.gameIndex;
   p.inGame = false;
   p.look = 0;
-  p.keyIndex = p.codeIndex = p.drawIndex = 0;
+  p.keyIndex = p.codeIndex = p.drawIndex = p.checkpointIndex = 0;
+  p.levelRead = false;
   p.openFiles.clear();
 }
 
 void finishReplay() {
   if (ending) return;
   ending = true;
-  if (recorder && recorder->file) recorder->finish();
-  if (player && player->pace == Pace::noWaits && player->started >= 0) {
+  if (activeRecorder()) recorder->finish();
+  if (player && player->replay.cutShort && !wentOutOfStep && player->gameIndex == player->replay.games.size())
+    std::fprintf(stderr, "%s: %s: the recording was cut short after game %zu\n", player->program.c_str(),
+                 player->path.c_str(), player->replay.games.size());
+  // Figures of a replay that went out of step would look like a success.
+  if (player && player->pace == Pace::noWaits && player->started >= 0 && !wentOutOfStep) {
     const Player& p = *player;
     const double seconds = double(runtime().host->nowMicros() - p.started) / 1e6;
     std::printf("%llu ticks in %.3f s: %.0f ticks a second\n", static_cast<unsigned long long>(p.ticks), seconds,
@@ -457,6 +583,12 @@ void finishReplay() {
       std::printf("game %zu: %s\n", i + 1, scoresText(p.ends[i].scores).c_str());
     std::fflush(stdout);
   }
+}
+
+int endReplays(int status) {
+  if (!recorder) return status;
+  if (status != 0) recorder->removeIfEmpty();
+  return recorder->failed && status == 0 ? 2 : status;
 }
 
 int64_t pacedWaitMicros(int16_t ms) {

@@ -26,9 +26,11 @@ enum class Pace {
 // its replay; or nothing.
 void startReplays(const std::string& program, const Options& options);
 
-// Records the run into the file, written as the run goes and completed at
-// every way out; the run's random seed is chosen here. A file that cannot be
-// written ends the program with one line on stderr and status 2.
+// Records the run into a new file, written as the run goes and completed at
+// every way out; the run's random seed is chosen here. A name that is taken,
+// or a file that cannot be made, ends the program with one line on stderr and
+// status 2. A write that fails later stops the recording with one line; the
+// games go on, and the run ends with status 2.
 void recordRun(const std::string& program, const std::string& path);
 
 // Plays the games of the file and then ends the program, with music on the
@@ -37,8 +39,9 @@ void recordRun(const std::string& program, const std::string& path);
 void replayRun(const std::string& program, const std::string& path, Pace pace, int16_t device);
 
 // For tests: plays a replay already read at once, noting how each game ends.
-// With `rerecordInto` the numbers are drawn anew from the recorded seed and
-// the run is recorded into that file, keys and files as before.
+// With `rerecordInto` the run is recorded into that new file, keys and files
+// as before, and the numbers as before while the game asks for the same
+// ranges, then drawn from the recorded seed.
 void replayForTest(const Replay& replay, const std::string& rerecordInto = {});
 
 // Forgets any recording or replay: a new host starts without one.
@@ -50,6 +53,8 @@ struct GameEnd {
   uint64_t screenHash;
 };
 const std::vector<GameEnd>& replayedGameEnds();
+// The ticks replayed so far, the final scores' waits not counted.
+uint64_t replayedTicks();
 
 uint64_t screenHash(const IndexedScreen& screen);
 
@@ -74,10 +79,17 @@ void recordOpen(const std::string& path, int file, int error);
 void recordRead(int file, const uint8_t* buffer, ssize_t count, int error);
 void recordClose(int file, int result, int error);
 void noteGameStart();
+// A game clears the screen for its next level or its final scores: the
+// picture before it is a checkpoint.
+void noteScreenCleared();
 void noteGameEnd();
 // The run is ending: a game under way is written cut short, the file closed,
 // a timedemo's figures printed. Game ends after this are the exit steps'.
 void finishReplay();
+// The status the run ends with: a recording that stopped early turns a
+// normal end into 2. A run that fails before its first game removes the
+// recording it made.
+int endReplays(int status);
 // The waits: a timedemo waits for nothing.
 int64_t pacedWaitMicros(int16_t ms);
 // Between a replay's games nothing is shown: the title is answered at once.

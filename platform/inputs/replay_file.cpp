@@ -31,6 +31,17 @@ void putBytes(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) {
 
 [[noreturn]] void fail(const std::string& why) { throw ReplayFileError(why); }
 
+// The file ends where more should follow: a run that was cut short, if the
+// header is whole.
+class Truncated : public ReplayFileError {
+ public:
+  Truncated() : ReplayFileError("truncated") {}
+};
+
+// The fewest bytes each entry can take, so that no count can promise more
+// entries than the rest of the file holds.
+constexpr size_t keyEntryBytes = 3, drawBytes = 2, fileEntryBytes = 4, checkpointBytes = 9;
+
 class Reader {
  public:
   explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
@@ -38,7 +49,7 @@ class Reader {
   size_t left() const { return bytes_.size() - pos_; }
 
   uint8_t byte() {
-    if (left() < 1) fail("truncated");
+    if (left() < 1) throw Truncated();
     return bytes_[pos_++];
   }
 
@@ -61,15 +72,16 @@ class Reader {
   }
 
   // A count of entries that each take at least `entryBytes`: never more than
-  // the rest of the file could hold.
+  // the rest of the file could hold. The entries are stored as they are read,
+  // never made ready from the count.
   size_t count(size_t entryBytes) {
     const uint64_t n = number(UINT32_MAX);
-    if (n > left() / entryBytes) fail("truncated");
+    if (n > left() / entryBytes) throw Truncated();
     return static_cast<size_t>(n);
   }
 
   std::span<const uint8_t> bytes(size_t count) {
-    if (left() < count) fail("truncated");
+    if (left() < count) throw Truncated();
     const auto taken = bytes_.subspan(pos_, count);
     pos_ += count;
     return taken;
@@ -89,9 +101,9 @@ RecordedGame readGame(Reader& in, size_t number) {
   game.players = players;
   game.looks = static_cast<uint32_t>(in.number(UINT32_MAX));
 
-  game.keys.resize(in.count(2));
   uint64_t look = 0;
-  for (RecordedKeys& keys : game.keys) {
+  for (size_t n = in.count(keyEntryBytes); n > 0; --n) {
+    RecordedKeys& keys = game.keys.emplace_back();
     const uint64_t gap = in.number(UINT32_MAX);
     if (gap == 0) fail("inconsistent: two key entries for one look" + which);
     look += gap;
@@ -103,17 +115,17 @@ RecordedGame readGame(Reader& in, size_t number) {
     keys.codes.assign(taken.begin(), taken.end());
   }
 
-  game.draws.resize(in.count(2));
-  for (RecordedDraw& draw : game.draws) {
+  for (size_t n = in.count(drawBytes); n > 0; --n) {
+    RecordedDraw& draw = game.draws.emplace_back();
     draw.below = static_cast<int16_t>(in.number(INT16_MAX));
     draw.value = static_cast<int16_t>(in.number(INT16_MAX));
     if (draw.below < 2 || draw.value >= draw.below)
       fail("inconsistent: a number drawn out of its range" + which);
   }
 
-  game.files.resize(in.count(4));
   std::set<std::string> names;
-  for (RecordedFile& file : game.files) {
+  for (size_t n = in.count(fileEntryBytes); n > 0; --n) {
+    RecordedFile& file = game.files.emplace_back();
     const auto name = in.bytes(in.byte());
     file.name.assign(name.begin(), name.end());
     if (file.name.empty() || !names.insert(file.name).second)
@@ -127,6 +139,13 @@ RecordedGame readGame(Reader& in, size_t number) {
       file.error = static_cast<uint32_t>(in.number(INT32_MAX));
       if (file.error == 0) fail("inconsistent: a file failed without an error" + which);
     }
+  }
+
+  look = 0;
+  for (size_t n = in.count(checkpointBytes); n > 0; --n) {
+    look += in.number(UINT32_MAX);
+    if (look > game.looks) fail("inconsistent: a checkpoint past the end" + which);
+    game.checkpoints.push_back({static_cast<uint32_t>(look), in.fixed(8)});
   }
 
   const uint8_t finished = in.byte();
@@ -148,26 +167,47 @@ Replay decodeReplay(std::span<const uint8_t> bytes) {
   if (bytes.size() < magic.size() || !std::equal(magic.begin(), magic.end(), bytes.begin()))
     fail("not a replay file");
   Reader in(bytes.subspan(magic.size()));
-  const uint8_t version = in.byte();
-  if (version > replayVersion)
-    fail("made by a newer zigwurm (replay version " + std::to_string(version) + ")");
-  if (version == 0) fail("not a replay file");
   Replay replay;
-  replay.seed = static_cast<uint32_t>(in.fixed(4));
+  try {
+    const uint8_t version = in.byte();
+    if (version > replayVersion)
+      fail("made by a newer zigwurm (replay version " + std::to_string(version) + ")");
+    if (version == 0) fail("not a replay file");
+    if (version < replayVersion)
+      fail("made by an older zigwurm (replay version " + std::to_string(version) + "), which this one cannot play");
+    replay.seed = static_cast<uint32_t>(in.fixed(4));
+    replay.speedPercent = static_cast<int16_t>(in.fixed(2));
+  } catch (const Truncated&) {
+    fail("truncated");
+  }
+  if (replay.speedPercent < 10 || replay.speedPercent > 400) fail("inconsistent: a speed of " + std::to_string(replay.speedPercent) + " %");
   for (;;) {
+    // A run killed at once leaves the games it had written, without an end.
+    if (in.left() == 0) {
+      replay.cutShort = true;
+      break;
+    }
     const uint8_t mark = in.byte();
     if (mark == endMark) break;
     if (mark != gameMark) fail("inconsistent: no game where one should start");
-    replay.games.push_back(readGame(in, replay.games.size() + 1));
+    if (!replay.games.empty() && !replay.games.back().finished)
+      fail("inconsistent: game " + std::to_string(replay.games.size() + 1) + " follows one cut short");
+    try {
+      replay.games.push_back(readGame(in, replay.games.size() + 1));
+    } catch (const Truncated&) {
+      replay.cutShort = true;
+      break;
+    }
   }
-  if (in.left() != 0) fail("inconsistent: bytes after the end");
+  if (in.left() != 0 && !replay.cutShort) fail("inconsistent: bytes after the end");
   return replay;
 }
 
-void encodeHeader(std::vector<uint8_t>& out, uint32_t seed) {
+void encodeHeader(std::vector<uint8_t>& out, uint32_t seed, int16_t speedPercent) {
   putBytes(out, std::span(reinterpret_cast<const uint8_t*>(magic.data()), magic.size()));
   putByte(out, replayVersion);
   putFixed(out, seed, 4);
+  putFixed(out, static_cast<uint16_t>(speedPercent), 2);
 }
 
 void encodeGame(std::vector<uint8_t>& out, const RecordedGame& game) {
@@ -195,6 +235,13 @@ void encodeGame(std::vector<uint8_t>& out, const RecordedGame& game) {
     putBytes(out, file.bytes);
     putByte(out, static_cast<uint8_t>(file.failedStep));
     if (file.failedStep != FileStep::none) putNumber(out, file.error);
+  }
+  putNumber(out, game.checkpoints.size());
+  uint32_t checkedAt = 0;
+  for (const Checkpoint& checkpoint : game.checkpoints) {
+    putNumber(out, checkpoint.look - checkedAt);
+    checkedAt = checkpoint.look;
+    putFixed(out, checkpoint.hash, 8);
   }
   putByte(out, game.finished ? 1 : 0);
   if (game.finished) {

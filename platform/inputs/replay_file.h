@@ -10,7 +10,15 @@
 
 namespace platform {
 
-inline constexpr uint8_t replayVersion = 1;
+inline constexpr uint8_t replayVersion = 2;
+
+// Some 200 times a long four-player game with its levels and checkpoints: a
+// larger file is neither read nor written.
+inline constexpr size_t largestReplay = size_t{4} << 20;
+
+// Where the recorded run checked the whole screen: at the start of each level,
+// every 50 ticks, and before each clear of the screen in a game.
+inline constexpr uint32_t looksBetweenCheckpoints = 50;
 
 // The codes the game took from the key queue after one look at it.
 struct RecordedKeys {
@@ -34,6 +42,12 @@ struct RecordedFile {
   uint32_t error = 0;
 };
 
+// The whole screen's hash (screenHash) after a number of looks at the keyboard.
+struct Checkpoint {
+  uint32_t look;
+  uint64_t hash;
+};
+
 struct RecordedGame {
   int16_t players = 1;
   // Every look at the keyboard during the game: one a tick, and for a finished
@@ -42,6 +56,7 @@ struct RecordedGame {
   std::vector<RecordedKeys> keys;
   std::vector<RecordedDraw> draws;
   std::vector<RecordedFile> files;
+  std::vector<Checkpoint> checkpoints;
   // The final scores were shown and left with a key; else the run ended
   // during the game.
   bool finished = false;
@@ -51,7 +66,11 @@ struct RecordedGame {
 
 struct Replay {
   uint32_t seed = 0;
+  int16_t speedPercent = 100;  // the pace it was played at
   std::vector<RecordedGame> games;
+  // The file ends without its end mark (the run was killed, the machine
+  // stopped): `games` are the whole games before the cut.
+  bool cutShort = false;
 };
 
 // Why a file is no replay, in a few words: "not a replay file", "truncated" …
@@ -60,12 +79,13 @@ class ReplayFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A whole replay file; throws ReplayFileError.
+// A whole replay file; throws ReplayFileError. A file cut short after its
+// header gives the whole games before the cut.
 Replay decodeReplay(std::span<const uint8_t> bytes);
 
 // The pieces of a file in the order it is written: the header when the run's
 // seed is known, a game when it ends, the end mark when the run ends.
-void encodeHeader(std::vector<uint8_t>& out, uint32_t seed);
+void encodeHeader(std::vector<uint8_t>& out, uint32_t seed, int16_t speedPercent);
 void encodeGame(std::vector<uint8_t>& out, const RecordedGame& game);
 void encodeEnd(std::vector<uint8_t>& out);
 

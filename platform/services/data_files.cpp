@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "inputs/replay.h"
+
 namespace {
 
 // The XDG rules take absolute paths only; a relative one counts as unset.
@@ -52,6 +54,8 @@ std::vector<std::string> dataFolders() {
 
 std::string dataFilePath(std::string_view name) {
   const std::string here(name);
+  // A replay reads its files from the recording, known by their names.
+  if (platform::replayAnswersFiles()) return here;
   if (exists(here)) return here;
   for (const std::string& folder : dataFolders()) {
     const std::string path = folder + "/" + here;

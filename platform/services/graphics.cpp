@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "data_files.h"
+#include "inputs/replay.h"
 #include "services/fonts.h"
 #include "services/runtime.h"
 
@@ -69,6 +70,7 @@ void closeGraphics() {
 
 void clearScreen() {
   platform::drawing();
+  platform::noteScreenCleared();
   runtime().screen.clear();
 }
 

@@ -20,9 +20,11 @@ constexpr int64_t presentIntervalMicros = 16'667;
 // Longest rest of an idle poll: the host wakes at once on input anyway.
 constexpr int64_t longestRestMicros = 100'000;
 
-volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t interrupted = 0, closeAsked = 0;
 
 void onInterrupt(int) { interrupted = 1; }
+// Asked to end by the system (a logout, kill): as when the window is closed.
+void onClose(int) { closeAsked = 1; }
 
 }  // namespace
 
@@ -44,11 +46,16 @@ void installHost(std::unique_ptr<Host> host, RunSettings settings) {
   rt.lastPresent = rt.lastPoll = -1'000'000;
   rt.host = std::move(host);
   interrupted = 0;
+  closeAsked = 0;
   exitProc = nullptr;
   stopReplays();
 }
 
-void installInterruptHandler() { std::signal(SIGINT, onInterrupt); }
+void installInterruptHandler() {
+  std::signal(SIGINT, onInterrupt);
+  std::signal(SIGTERM, onClose);
+  std::signal(SIGHUP, onClose);
+}
 
 namespace {
 
@@ -90,6 +97,7 @@ void serviceHost(bool idle) {
     takeScreenshot(rt.screen, rt.settings.programName, std::time(nullptr));
   }
   if (interrupted) rt.input.breakPressed = true;
+  if (closeAsked) rt.input.quit = true;
   if (rt.input.quit) haltProgram(0);
 }
 
@@ -118,6 +126,7 @@ void runExitSteps() {
 
 void haltProgram(int status) {
   runExitSteps();
+  status = platform::endReplays(status);
   std::fflush(stdout);
   platform::runtime().host.reset();
   std::exit(status);

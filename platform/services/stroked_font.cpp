@@ -5,8 +5,8 @@
 // strokes: two bytes each, 7-bit signed x and y with the opcode in the top bits.
 #include <algorithm>
 
+#include "file_reads.h"
 #include "services/fonts.h"
-#include "services/named_file.h"
 
 namespace platform {
 namespace {
@@ -42,9 +42,18 @@ const Glyph* glyphFor(const std::vector<Glyph>& glyphs, int firstChar, char c) {
 }  // namespace
 
 std::optional<StrokedFont> StrokedFont::load(const std::string& path) {
-  const auto bytes = readNamedFile(path, maxFileSize).bytes;
-  if (!bytes) return std::nullopt;
-  return parse(*bytes);
+  // Through the data-file reads, so that a recording keeps the font's bytes.
+  const int file = openDataFile(path);
+  if (file < 0) return std::nullopt;
+  std::vector<uint8_t> bytes(maxFileSize + 1);  // one more, to see an oversized file
+  size_t got = 0;
+  ssize_t n = 0;
+  while (got < bytes.size() && (n = readDataFile(file, bytes.data() + got, bytes.size() - got)) > 0)
+    got += static_cast<size_t>(n);
+  closeDataFile(file);
+  if (n < 0) return std::nullopt;
+  bytes.resize(got);
+  return parse(bytes);
 }
 
 std::optional<StrokedFont> StrokedFont::parse(std::span<const uint8_t> bytes) {

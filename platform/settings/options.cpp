@@ -141,6 +141,7 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
     if (!config.settings) return {std::nullopt, usageError, program + ": " + config.error + "\n"};
     options.keys = KeyBindings(config.settings->keys);
     options.speedPercent = speed.value_or(config.settings->speedPercent.value_or(100));
+    options.speedGiven = speed.has_value();
     options.pads = true;
     if (const std::string folder = configFolder(); !folder.empty())
       options.padMappings = folder + "/gamecontrollerdb.txt";

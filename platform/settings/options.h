@@ -17,6 +17,7 @@ struct Options {
   bool fullscreen = false;
   // The game's own, from --speed or the configuration file.
   int speedPercent = 100;
+  bool speedGiven = false;  // on the command line, which a replay's own pace yields to
   KeyBindings keys;
   // Pads steer the game's players; the editor has no use for them.
   bool pads = false;

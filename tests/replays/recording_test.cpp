@@ -2,19 +2,26 @@
 // back: the same games end the same way, wherever the replay runs.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <utility>
 
 #include "../common/level_files.h"
 #include "console.h"
 #include "game.h"
 #include "inputs/replay.h"
 #include "program.h"
+#include "services/runtime.h"
 #include "test_support.h"
 
 namespace {
@@ -64,7 +71,7 @@ class Recording : public ::testing::Test {
   ScratchDirectory dir;
 };
 
-TEST_F(Recording, ReplayEndsEachGameAsRecordedWithoutTheLevelFiles) {
+TEST_F(Recording, ReplayEndsEachGameAsRecordedWithoutAnyDataFile) {
   scriptTwoGames();
   platform::recordRun("zigwurm", "run.zwr");
   zigwurmMain();
@@ -76,10 +83,19 @@ TEST_F(Recording, ReplayEndsEachGameAsRecordedWithoutTheLevelFiles) {
   for (const platform::RecordedGame& g : recorded.games) {
     EXPECT_TRUE(g.finished);
     EXPECT_FALSE(g.draws.empty());
-    EXPECT_EQ(g.files.size(), 1u) << "LEV1.DAT, once though it is read twice";
+    EXPECT_FALSE(g.checkpoints.empty());
   }
+  // The font with the first game, which the title before it drew; LEV1.DAT
+  // once a game though it is read twice.
+  ASSERT_EQ(recorded.games[0].files.size(), 2u);
+  EXPECT_EQ(recorded.games[0].files[0].name, "SANS.CHR");
+  EXPECT_EQ(recorded.games[0].files[0].bytes, fileBytes("SANS.CHR"));
+  EXPECT_EQ(recorded.games[0].files[1].name, "LEV1.DAT");
+  ASSERT_EQ(recorded.games[1].files.size(), 1u);
+  EXPECT_EQ(recorded.games[1].files[0].name, "LEV1.DAT");
 
   removeLevels();
+  std::filesystem::remove("SANS.CHR");
   startHeadless(false);
   game = GameState{};
   platform::replayForTest(recorded);
@@ -109,9 +125,13 @@ TEST_F(Recording, ARunCutShortIsStillAWholeFileAndItsReplayEndsThere) {
   EXPECT_EQ(recorded.games[0].players, 3);
   EXPECT_GT(recorded.games[0].looks, 20u);
 
+  // Played to the recording's last tick, and no further.
   startHeadless(false);
   platform::replayForTest(recorded);
-  EXPECT_EXIT(zigwurmMain(), testing::ExitedWithCode(0), "");
+  exitProc = [] { std::fprintf(stderr, "%llu ticks\n", static_cast<unsigned long long>(platform::replayedTicks())); };
+  EXPECT_EXIT(zigwurmMain(), testing::ExitedWithCode(0),
+              "^replay: test: game 1 was cut short in the recording after tick " + std::to_string(recorded.games[0].looks) +
+                  ", and ends there\n" + std::to_string(recorded.games[0].looks) + " ticks\n$");
 }
 
 TEST_F(Recording, ARunThatEndedInARunTimeErrorReplaysToTheSameError) {
@@ -128,8 +148,9 @@ TEST_F(Recording, ARunThatEndedInARunTimeErrorReplaysToTheSameError) {
   const platform::Replay recorded = platform::decodeReplay(fileBytes("error.zwr"));
   ASSERT_EQ(recorded.games.size(), 1u);
   EXPECT_EQ(recorded.games[0].players, 4);
-  ASSERT_EQ(recorded.games[0].files.size(), 1u);
-  EXPECT_EQ(recorded.games[0].files[0].failedStep, platform::FileStep::open);
+  ASSERT_EQ(recorded.games[0].files.size(), 2u);
+  EXPECT_EQ(recorded.games[0].files[1].name, "LEV1.DAT");
+  EXPECT_EQ(recorded.games[0].files[1].failedStep, platform::FileStep::open);
 
   writeFile("LEV1.DAT", "");  // the replay reads the recorded file, not this one
   startHeadless(false);
@@ -181,29 +202,81 @@ TEST_F(Recording, TheFinalScoresStayTwoSecondsOrUntilAKeyAndEscapeStopsAReplay) 
       testing::ExitedWithCode(0), "");
 }
 
-TEST_F(Recording, AFileThatCannotBeWrittenIsOneLineAndStatusTwo) {
+// A recording is always a new file: whatever holds the name already stays as
+// it was, a link's target included.
+TEST_F(Recording, ARecordingNeverReplacesAFile) {
+  writeFile("old.zwr", "a game worth keeping");
+  writeFile("target", "not to be written through a link");
+  std::filesystem::create_symlink("target", "link.zwr");
+  std::filesystem::create_symlink("nowhere/new.zwr", "dangling.zwr");
   std::filesystem::create_directory("folder.zwr");
   ASSERT_EQ(mkfifo("fifo.zwr", 0600), 0);  // would wait for a reader for ever
+  const std::string taken = "there is a file of that name already, and a recording never replaces one";
   const struct {
     const char* path;
-    const char* line;
+    std::string line;
   } cases[] = {
+      {"old.zwr", taken},
+      {"link.zwr", taken},
+      {"dangling.zwr", taken},
+      {"folder.zwr", taken},
+      {"fifo.zwr", taken},
+      {"/dev/full", taken},
       {"no/such/folder/run.zwr", "No such file or directory"},
-      {"folder.zwr", "not a plain file"},
-      {"fifo.zwr", "not a plain file"},
-      {"/dev/full", "not a plain file"},
   };
   for (const auto& c : cases)
     EXPECT_EXIT(platform::recordRun("zigwurm", c.path), testing::ExitedWithCode(2),
                 std::string("^zigwurm: ") + c.path + ": " + c.line + "\n$")
         << c.path;
+  const auto text = [](const char* name) {
+    const std::vector<uint8_t> bytes = fileBytes(name);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  EXPECT_EQ(text("old.zwr"), "a game worth keeping");
+  EXPECT_EQ(text("target"), "not to be written through a link");
+  EXPECT_FALSE(std::filesystem::exists("nowhere"));
+  EXPECT_TRUE(std::filesystem::is_directory("folder.zwr"));
+  EXPECT_TRUE(std::filesystem::is_fifo("fifo.zwr"));
+}
+
+// No window, Ctrl-Break on the title: nothing recorded, nothing left. Only
+// the file this run made goes: another put in its place stays.
+TEST_F(Recording, ARunThatFailsBeforeItsFirstGameLeavesNoFile) {
+  EXPECT_EXIT(
+      {
+        platform::installHost(std::make_unique<platform::HeadlessHost>(false));
+        platform::recordRun("zigwurm", "run.zwr");
+        zigwurmMain();  // no window: the first drawing ends the program
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_FALSE(std::filesystem::exists("run.zwr"));
+
+  EXPECT_EXIT(
+      {
+        startHeadless(false).ctrlBreak(1'500'000);
+        platform::recordRun("zigwurm", "run.zwr");
+        zigwurmMain();
+      },
+      testing::ExitedWithCode(255), "");
+  EXPECT_FALSE(std::filesystem::exists("run.zwr"));
+
+  EXPECT_EXIT(
+      {
+        platform::recordRun("zigwurm", "run.zwr");
+        std::filesystem::remove("run.zwr");
+        writeFile("run.zwr", "someone else's");
+        haltProgram(1);
+      },
+      testing::ExitedWithCode(1), "");
+  const std::vector<uint8_t> left = fileBytes("run.zwr");
+  EXPECT_EQ(std::string(left.begin(), left.end()), "someone else's");
 }
 
 TEST_F(Recording, AFileThatIsNoReplayIsOneLineAndStatusTwo) {
   std::filesystem::create_directory("folder.zwr");
   ASSERT_EQ(mkfifo("fifo.zwr", 0600), 0);  // would wait for a writer for ever
   std::ofstream("huge.zwr").close();
-  std::filesystem::resize_file("huge.zwr", (size_t{64} << 20) + 1);
+  std::filesystem::resize_file("huge.zwr", platform::largestReplay + 1);
   const struct {
     const char* path;
     const char* line;
@@ -212,13 +285,248 @@ TEST_F(Recording, AFileThatIsNoReplayIsOneLineAndStatusTwo) {
       {"folder.zwr", "not a plain file"},
       {"fifo.zwr", "not a plain file"},
       {"/dev/zero", "not a plain file"},
-      {"huge.zwr", "larger than 64 MiB"},
+      {"huge.zwr", "larger than 4 MiB"},
       {"missing.zwr", "No such file or directory"},
   };
   for (const auto& c : cases)
     EXPECT_EXIT(platform::replayRun("zigwurm", c.path, platform::Pace::noWaits, 0), testing::ExitedWithCode(2),
                 std::string("^zigwurm: ") + c.path + ": " + c.line + "\n$")
         << c.path;
+}
+
+}  // namespace
+
+namespace {
+
+// A recording of scriptTwoGames, as the replay tests below change it.
+class RecordedRun : public Recording {
+ protected:
+  void SetUp() override {
+    Recording::SetUp();
+    scriptTwoGames();
+    platform::recordRun("zigwurm", "run.zwr");
+    zigwurmMain();
+    runExitSteps();
+    recorded = platform::decodeReplay(fileBytes("run.zwr"));
+    ASSERT_EQ(recorded.games.size(), 2u);
+    game = GameState{};
+  }
+
+  platform::Replay recorded;
+};
+
+// Each row changes one field of the recording; its replay stops at the first
+// difference with a line of its own.
+TEST_F(RecordedRun, EachChangedFieldGoesOutOfStepWithItsOwnLine) {
+  using Change = std::function<void(platform::Replay&)>;
+  const auto dropKey = [](uint8_t code) {
+    return [code](platform::Replay& r) {
+      auto& keys = r.games[0].keys;
+      keys.erase(std::find_if(keys.begin(), keys.end(), [code](const auto& k) { return k.codes[0] == code; }));
+    };
+  };
+  const std::string game1 = "^replay: test: out of step in game 1 at tick ";
+  const struct {
+    const char* what;
+    Change change;
+    std::string line;
+  } cases[] = {
+      {"a checkpoint's hash", [](platform::Replay& r) { r.games[0].checkpoints[1].hash ^= 1; },
+       game1 + "50: the screen differs from the recording's checkpoint\n$"},
+      {"a checkpoint dropped", [](platform::Replay& r) { r.games[0].checkpoints.erase(r.games[0].checkpoints.begin()); },
+       game1 + "1: the recording's checkpoint is at tick 50\n$"},
+      {"a steering key dropped", dropKey(';'), game1 + "[0-9]+: the screen differs from the recording's checkpoint\n$"},
+      {"a draw's range", [](platform::Replay& r) { r.games[0].draws[0].below = 3; },
+       game1 + "0: the game draws a number below [0-9]+, the recording one below 3\n$"},
+      {"a file renamed", [](platform::Replay& r) { r.games[0].files[1].name = "LEV9.DAT"; },
+       game1 + "0: the game reads LEV1.DAT, which the recording does not have\n$"},
+      {"a final score", [](platform::Replay& r) { r.games[1].scores[0] += 10; },
+       "^replay: test: out of step in game 2 at tick [0-9]+: the game ends with scores [0-9]+, the recording with "
+       "[0-9]+\n$"},
+      {"the final picture", [](platform::Replay& r) { r.games[1].screenHash ^= 1; },
+       "^replay: test: out of step in game 2 at tick [0-9]+: the final scores' picture differs from the "
+       "recording's\n$"},
+  };
+  for (const auto& c : cases) {
+    platform::Replay changed = recorded;
+    c.change(changed);
+    startHeadless(false);
+    game = GameState{};
+    platform::replayForTest(changed);
+    EXPECT_EXIT(zigwurmMain(), testing::ExitedWithCode(2), c.line) << c.what;
+  }
+}
+
+// The last final scores appear (the picture's last present) and stay two
+// seconds, or until a key.
+TEST_F(RecordedRun, TheFinalScoresStayTwoSecondsOrUntilAKey) {
+  const auto replayWith = [this](int64_t keyAt) {
+    platform::HeadlessHost& host = startHeadless(false);
+    if (keyAt >= 0) host.key(keyAt, 'x');
+    game = GameState{};
+    platform::replayForTest(recorded);
+    zigwurmMain();
+    return std::pair{host.lastPresentAt(), host.nowMicros()};
+  };
+  const auto [shown, end] = replayWith(-1);
+  EXPECT_NEAR(double(end - shown), 2e6, 40'000);
+  for (const int64_t after : {100'000, 500'000, 1'900'000, 2'100'000, 5'000'000}) {
+    const int64_t ended = replayWith(shown + after).second;
+    EXPECT_NEAR(double(ended - shown), double(std::min<int64_t>(after, 2'000'000)), 40'000) << after;
+  }
+}
+
+// A timedemo plays every recorded tick without waiting, and prints its
+// figures only when every game matched.
+TEST_F(RecordedRun, ATimedemoPlaysTheRecordedTicksWithoutAWaitAndPrintsOnlyAMatch) {
+  uint64_t ticks = 0;
+  for (const platform::RecordedGame& g : recorded.games) ticks += g.looks - (g.finished ? 1 : 0);
+  const auto timedemo = [](const char* path) {
+    if (!std::freopen("figures.txt", "w", stdout)) std::abort();
+    platform::HeadlessHost& host = startHeadless(false);
+    static platform::HeadlessHost* waits = &host;
+    exitProc = [] { std::fprintf(stderr, "%d sleeps\n", waits->sleeps()); };
+    platform::replayRun("zigwurm", path, platform::Pace::noWaits, 0);
+    zigwurmMain();
+    haltProgram(0);
+  };
+  EXPECT_EXIT(timedemo("run.zwr"), testing::ExitedWithCode(0), "^0 sleeps\n$");
+  std::string scores[2];
+  for (size_t i = 0; i < 2; ++i)
+    for (const int16_t s : recorded.games[i].scores) scores[i] += " " + std::to_string(s);
+  const std::vector<uint8_t> figures = fileBytes("figures.txt");
+  EXPECT_TRUE(std::regex_match(std::string(figures.begin(), figures.end()),
+                               std::regex(std::to_string(ticks) + " ticks in [0-9]+\\.[0-9]{3} s: [0-9]+ ticks a second\n"
+                                          "game 1:" + scores[0] + "\ngame 2:" + scores[1] + "\n")))
+      << std::string(figures.begin(), figures.end());
+
+  platform::Replay changed = recorded;
+  changed.games[1].scores[0] += 10;
+  std::vector<uint8_t> bytes;
+  platform::encodeHeader(bytes, changed.seed, changed.speedPercent);
+  for (const platform::RecordedGame& g : changed.games) platform::encodeGame(bytes, g);
+  platform::encodeEnd(bytes);
+  writeFile("changed.zwr", std::string(bytes.begin(), bytes.end()));
+  EXPECT_EXIT(timedemo("changed.zwr"), testing::ExitedWithCode(2), "out of step in game 2");
+  EXPECT_TRUE(fileBytes("figures.txt").empty());
+}
+
+// SIGTERM or a logout ends the run as a closed window does: the game under
+// way is written cut short. A run killed outright leaves its whole games.
+TEST_F(Recording, ARunEndedBySignalKeepsItsGames) {
+  scriptTwoGames();
+  host->at(6'800'000, [](platform::Input&) { std::raise(SIGTERM); });
+  EXPECT_EXIT(
+      {
+        platform::installInterruptHandler();
+        platform::recordRun("zigwurm", "term.zwr");
+        zigwurmMain();
+      },
+      testing::ExitedWithCode(0), "");
+  const platform::Replay terminated = platform::decodeReplay(fileBytes("term.zwr"));
+  EXPECT_FALSE(terminated.cutShort);
+  ASSERT_EQ(terminated.games.size(), 2u);
+  EXPECT_TRUE(terminated.games[0].finished);
+  EXPECT_FALSE(terminated.games[1].finished);
+
+  host = &startHeadless(false);
+  game = GameState{};
+  scriptTwoGames();
+  host->at(6'800'000, [](platform::Input&) { std::_Exit(1); });  // as a lost X server ends it
+  EXPECT_EXIT(
+      {
+        platform::recordRun("zigwurm", "killed.zwr");
+        zigwurmMain();
+      },
+      testing::ExitedWithCode(1), "");
+  const platform::Replay killed = platform::decodeReplay(fileBytes("killed.zwr"));
+  EXPECT_TRUE(killed.cutShort);
+  ASSERT_EQ(killed.games.size(), 1u);
+  EXPECT_TRUE(killed.games[0].finished);
+
+  removeLevels();
+  startHeadless(false);
+  game = GameState{};
+  EXPECT_EXIT(
+      {
+        platform::replayRun("zigwurm", "killed.zwr", platform::Pace::noWaits, 0);
+        zigwurmMain();
+        haltProgram(0);
+      },
+      testing::ExitedWithCode(0), "^zigwurm: killed.zwr: the recording was cut short after game 1\n$");
+}
+
+// A write that fails stops the recording with one line; the games go on, the
+// run ends with status 2, and the file keeps the whole games before.
+TEST_F(RecordedRun, AFailedWriteStopsTheRecordingAndKeepsTheGamesBefore) {
+  std::vector<uint8_t> firstGame;
+  platform::encodeHeader(firstGame, recorded.seed, recorded.speedPercent);
+  platform::encodeGame(firstGame, recorded.games[0]);
+  // Room for the first game, give or take its numbers, not for the second.
+  const rlim_t room = firstGame.size() + 1000;
+  ASSERT_GT(recorded.games[1].files[0].bytes.size(), 2000u);
+  host = &startHeadless(false);
+  scriptTwoGames();
+  const auto recordOnASmallDisk = [room] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit little{room, room};
+    setrlimit(RLIMIT_FSIZE, &little);
+    platform::recordRun("zigwurm", "small.zwr");
+    zigwurmMain();
+    haltProgram(0);
+  };
+  EXPECT_EXIT(recordOnASmallDisk(), testing::ExitedWithCode(2),
+              "^zigwurm: small.zwr: the recording stops: File too large\n");
+  const platform::Replay kept = platform::decodeReplay(fileBytes("small.zwr"));
+  EXPECT_TRUE(kept.cutShort);
+  ASSERT_EQ(kept.games.size(), 1u);
+  EXPECT_EQ(kept.games[0].scores, recorded.games[0].scores);
+}
+
+// A level file whose last line never ends would make a recording larger than
+// any replay may be: the recording stops there, and what it wrote is read.
+TEST_F(Recording, TheRecordingStopsAtTheLargestReplay) {
+  std::vector<uint8_t> level = fileBytes("LEV1.DAT");
+  level.resize(level.size() - 2);  // the last line's CR LF, after its number
+  level.push_back(' ');
+  level.insert(level.end(), platform::largestReplay, 'x');
+  level.insert(level.end(), {'\r', '\n'});
+  writeFile("LEV1.DAT", std::string(level.begin(), level.end()));
+  scriptTwoGames();
+  EXPECT_EXIT(
+      {
+        platform::recordRun("zigwurm", "big.zwr");
+        zigwurmMain();
+        haltProgram(0);
+      },
+      testing::ExitedWithCode(2),
+      "^zigwurm: big.zwr: the recording stops: the files read would make it larger than a replay may be\n$");
+  const platform::Replay kept = platform::decodeReplay(fileBytes("big.zwr"));
+  EXPECT_TRUE(kept.cutShort);
+  EXPECT_TRUE(kept.games.empty());
+}
+
+// The pace a game was played at is in its recording; a replay keeps it
+// unless its own command line asks for another.
+TEST_F(Recording, AReplayKeepsTheRecordedPace) {
+  platform::installHost(std::make_unique<platform::HeadlessHost>(), platform::RunSettings{"zigwurm", 25});
+  platform::recordRun("zigwurm", "slow.zwr");
+  runExitSteps();
+  EXPECT_EQ(platform::decodeReplay(fileBytes("slow.zwr")).speedPercent, 25);
+  const struct {
+    bool speedGiven;
+    int expected;
+  } cases[] = {{false, 25}, {true, 80}};
+  for (const auto& c : cases) {
+    startHeadless(false);
+    platform::Options options;
+    options.replay = "slow.zwr";
+    options.speedPercent = 80;
+    options.speedGiven = c.speedGiven;
+    platform::runtime().settings.speedPercent = 80;
+    platform::startReplays("zigwurm", options);
+    EXPECT_EQ(platform::runtime().settings.speedPercent, c.expected) << c.speedGiven;
+  }
 }
 
 }  // namespace

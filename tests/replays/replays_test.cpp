@@ -43,14 +43,18 @@ TEST_P(RecordedGame, EndsAsRecorded) {
   for (const platform::RecordedGame& game : replay.games) ASSERT_TRUE(game.finished) << "a game cut short";
   const bool rerecord = std::getenv("ZIGWURM_UPDATE_REPLAYS") != nullptr;
 
-  // Only the font: the level files come from the replay.
+  // An empty folder and no data folders: the font and the levels come from
+  // the recording, or the replay goes out of step.
   ScratchDirectory dir;
-  std::filesystem::copy_file(std::string(SHIPPED_DATA_DIR) + "/SANS.CHR", "SANS.CHR");
+  setenv("HOME", std::filesystem::current_path().c_str(), 1);
+  setenv("XDG_DATA_HOME", "/nonexistent/zigwurm-tests", 1);
+  setenv("XDG_DATA_DIRS", "/nonexistent/zigwurm-tests", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   EXPECT_EXIT(
       {
         startHeadless(false);
         readScoresWith(finalScores);
+        if (rerecord) std::filesystem::remove(path);
         platform::replayForTest(replay, rerecord ? path : "");
         zigwurmMain();
         const size_t ended = platform::replayedGameEnds().size();

@@ -68,5 +68,5 @@ expect_refusal() {
 expect_refusal "zigwurm: no/folder/game.zwr: No such file or directory" --record no/folder/game.zwr
 expect_refusal "zigwurm: DIDAZOV.AVI: not a replay file" --replay DIDAZOV.AVI
 head -c 100 game.zwr >cut.zwr
-expect_refusal "zigwurm: cut.zwr: truncated" --timedemo cut.zwr
+expect_refusal "zigwurm: cut.zwr: cut short before its first game" --timedemo cut.zwr
 echo "replay window test passed"
