@@ -100,34 +100,58 @@ start() {
   window=$(wait_for_window "$1") || fail "no window; stderr: $(cat "$work/err.txt")"
   xdotool windowfocus --sync "$window"
 }
-key() {
-  xdotool key "$1"
-  sleep 0.3
-}
+key() { xdotool key "$1"; }
 finish() {
   wait_exit "$pid" "$1" || fail "see above; stderr: $(cat "$work/err.txt")"
   pid=
 }
 
-# level_screen NAME: a one-player game from the device menu, its level screen
-# taken as NAME.png; then Escape, a key on the final scores and Escape on the
-# title.
+# see NAME "X Y R,G,B"...: waits until the game's window shows those pixels,
+# taken as NAME.png. import waits for ever for a window that is gone: a game
+# that has ended is reported instead.
+see() {
+  local name=$1 status=0
+  shift
+  for _ in $(seq 150); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid" || status=$?
+      pid=
+      fail "waiting for $name: the game ended with status $status; stderr: $(cat "$work/err.txt")"
+    fi
+    if timeout 10 import -window "$window" "$work/$name.png" 2>/dev/null; then
+      all_shown "$work/$name.png" "$@" 2>/dev/null && return 0
+    fi
+    sleep 0.2
+  done
+  fail "waiting for $name: $(all_shown "$work/$name.png" "$@" 2>&1)"
+}
+
+# all_shown FILE "X Y R,G,B"...: the picture has every one of those pixels.
+all_shown() {
+  local file=$1 check x y want
+  shift
+  for check in "$@"; do
+    read -r x y want <<<"$check"
+    expect_pixel "$file" "$x" "$y" "$want" || return 1
+  done
+}
+
+# level_screen NAME ["X Y R,G,B"...]: a one-player game from the device menu,
+# its level screen, once it shows those pixels too, taken as NAME.png; then
+# Escape, a key on the final scores and Escape on the title.
 level_screen() {
+  local name=$1
+  shift
   start zigwurm
-  sleep 0.3
+  see "$name-menu" "600 400 0,0,150"
   key 0
+  see "$name-title" "320 150 255,85,85"
   key 1
-  sleep 0.3
-  # import waits for ever for a window that is gone.
-  if ! kill -0 "$pid" 2>/dev/null; then
-    local status=0
-    wait "$pid" || status=$?
-    pid=
-    fail "no level screen: the game ended with status $status; stderr: $(cat "$work/err.txt")"
-  fi
-  timeout 10 import -window "$window" "$work/$1.png"
+  see "$name" "2 200 0,255,255" "$@"
   key Escape
+  see "$name-scores" "2 200 0,0,170"
   key space
+  see "$name-title-again" "320 150 255,85,85"
   xdotool key Escape 2>/dev/null || true
   finish 0
 }
@@ -147,7 +171,7 @@ own=$HOME/.local/share/zigwurm
 mkdir -p "$own"
 cp "$tree/share/zigwurm/LEV1.DAT" "$own/"
 head -c 78 /dev/zero | tr '\0' '\014' | dd of="$own/LEV1.DAT" bs=1 seek=$((78 * 39)) conv=notrunc status=none
-level_screen own
+level_screen own "320 356 255,85,85"
 expect_pixel "$work/own.png" 2 200 "0,255,255" || fail "no border on the level screen"
 [ "$(walls_across "$work/own.png")" = 624 ] || fail "not the player's level 1: $(walls_across "$work/own.png")"
 

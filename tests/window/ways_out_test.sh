@@ -48,16 +48,22 @@ start() {
 }
 
 # Keys go through XTEST to the focused window, as a person types them.
-key() {
-  xdotool key "$1"
-  sleep 0.3
+key() { xdotool key "$1"; }
+
+# see NAME "X Y R,G,B"...: waits until the window shows those pixels, taken
+# as NAME.png.
+see() {
+  local name=$1
+  shift
+  wait_for_pixels "$window" "$name.png" "$@" || fail "no $name; stderr: $(cat stderr.txt)"
 }
 
-# to_title DEVICE: answers the device menu (0 is silent output, 1 the dummy
-# device); the title comes next.
+# to_title DEVICE: answers the device menu once it shows (0 is silent output,
+# 1 the dummy device) and waits for the title.
 to_title() {
-  sleep 0.3
+  see menu "600 400 0,0,150"
   key "$1"
+  see title "320 150 255,85,85"
 }
 
 # finish STATUS TEXT: the program ends with that status and wrote exactly TEXT
@@ -184,11 +190,7 @@ case $way in
     key 4
     expect_trap_scores
     key space
-    title_up() {
-      import -window "$window" title.png
-      expect_pixel title.png 320 150 "255,85,85" 2>/dev/null
-    }
-    eventually title_up || fail "no title after the scores"
+    see title-again "320 150 255,85,85"
     key Escape
     finish 0 ""
     cmp -s LEV1.DAT before.dat || fail "LEV1.DAT changed"
@@ -209,11 +211,13 @@ case $way in
     audio_threads 0 || fail "an audio thread before any game"
     key 1
     eventually audio_threads 1 || fail "no audio thread during the game"
+    see level "2 200 0,255,255"
     key Escape
-    sleep 0.5
+    see scores "2 200 0,0,170"
     audio_threads 1 || fail "the music stopped before the final scores were dismissed"
     key space
     eventually audio_threads 0 || fail "the audio thread is still there on the title"
+    see title-again "320 150 255,85,85"
     key Escape
     finish 0 ""
     ;;
