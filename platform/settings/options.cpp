@@ -112,7 +112,7 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
         ->check(wholeNumber(slowestSpeed, fastestSpeed))
         ->option_text("PERCENT");
     replayFiles = {
-        app.add_option("--record", options.record, "Record every game of the run into FILE")->option_text("FILE"),
+        app.add_option("--record", options.record, "Record every game of the run into FILE, a new file")->option_text("FILE"),
         app.add_option("--replay", options.replay, "Show the games recorded in FILE, then end")->option_text("FILE"),
         app.add_option("--timedemo", options.timedemo, "Replay FILE without waits and print the ticks a second")
             ->option_text("FILE"),

@@ -335,7 +335,7 @@ TEST_F(RecordedRun, EachChangedFieldGoesOutOfStepWithItsOwnLine) {
        game1 + "50: the screen differs from the recording's checkpoint\n$"},
       {"a checkpoint dropped", [](platform::Replay& r) { r.games[0].checkpoints.erase(r.games[0].checkpoints.begin()); },
        game1 + "1: the recording's checkpoint is at tick 50\n$"},
-      {"a steering key dropped", dropKey(';'), game1 + "[0-9]+: the screen differs from the recording's checkpoint\n$"},
+      {"a steering key dropped", dropKey('S'), game1 + "[0-9]+: the screen differs from the recording's checkpoint\n$"},
       {"a draw's range", [](platform::Replay& r) { r.games[0].draws[0].below = 3; },
        game1 + "0: the game draws a number below [0-9]+, the recording one below 3\n$"},
       {"a file renamed", [](platform::Replay& r) { r.games[0].files[1].name = "LEV9.DAT"; },
@@ -394,9 +394,12 @@ TEST_F(RecordedRun, ATimedemoPlaysTheRecordedTicksWithoutAWaitAndPrintsOnlyAMatc
   std::string scores[2];
   for (size_t i = 0; i < 2; ++i)
     for (const int16_t s : recorded.games[i].scores) scores[i] += " " + std::to_string(s);
+  // The start-up's credit line, then the figures and nothing else.
+  const std::string credit = "Music: [^\n]*\n";
   const std::vector<uint8_t> figures = fileBytes("figures.txt");
   EXPECT_TRUE(std::regex_match(std::string(figures.begin(), figures.end()),
-                               std::regex(std::to_string(ticks) + " ticks in [0-9]+\\.[0-9]{3} s: [0-9]+ ticks a second\n"
+                               std::regex(credit + std::to_string(ticks) +
+                                          " ticks in [0-9]+\\.[0-9]{3} s: [0-9]+ ticks a second\n"
                                           "game 1:" + scores[0] + "\ngame 2:" + scores[1] + "\n")))
       << std::string(figures.begin(), figures.end());
 
@@ -408,7 +411,9 @@ TEST_F(RecordedRun, ATimedemoPlaysTheRecordedTicksWithoutAWaitAndPrintsOnlyAMatc
   platform::encodeEnd(bytes);
   writeFile("changed.zwr", std::string(bytes.begin(), bytes.end()));
   EXPECT_EXIT(timedemo("changed.zwr"), testing::ExitedWithCode(2), "out of step in game 2");
-  EXPECT_TRUE(fileBytes("figures.txt").empty());
+  const std::vector<uint8_t> after = fileBytes("figures.txt");
+  EXPECT_TRUE(std::regex_match(std::string(after.begin(), after.end()), std::regex(credit)))
+      << std::string(after.begin(), after.end());
 }
 
 // SIGTERM or a logout ends the run as a closed window does: the game under
