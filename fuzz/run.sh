@@ -26,8 +26,11 @@ for reader in "${readers[@]}"; do
   status=0
   # A reader's own error lines would flood the log: the target's stderr goes
   # nowhere, while the fuzzer's and the sanitizers' reports still come out.
+  # Replays may be as large as the reader takes, 4 MiB.
+  max_len=8192
+  [ "$reader" = replay_reader ] && max_len=$((4 << 20))
   "$build/fuzz/${reader}_fuzz" "$corpus" "$root/fuzz/corpus/$reader" \
-    -max_total_time="$share" -timeout=5 -max_len=8192 -close_fd_mask=2 \
+    -max_total_time="$share" -timeout=5 -max_len="$max_len" -close_fd_mask=2 \
     -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1 || status=$?
 
   last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
