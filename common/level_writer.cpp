@@ -16,7 +16,6 @@ namespace {
 
 // Identifies this file in the location of a run-time error; the offset is the line.
 constexpr uint16_t sourceFileNumber = 2;
-constexpr int16_t accessDenied = 5;
 constexpr int16_t diskFull = 101;
 
 // The size of the text-file buffer of the run-time library the editor was written for.
