@@ -26,7 +26,7 @@ void putNumber(std::vector<uint8_t>& out, uint64_t n) {
 // A file of one unfinished game whose entries of one kind fill the rest.
 std::vector<uint8_t> worstFile(int kind) {
   std::vector<uint8_t> bytes;
-  platform::encodeHeader(bytes, 1, 100);
+  platform::encodeHeader(bytes, 1, 100, 1);
   bytes.push_back('G');
   bytes.push_back(1);
   const size_t room = platform::largestReplay - bytes.size() - 32;

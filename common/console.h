@@ -2,12 +2,19 @@
 // Defined by platform/.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Keys come as PC character codes; an extended key as 0 and then its scan code.
 bool keyWaiting();
 uint8_t nextKey();
+
+// The title's chart of the steering keys, three lines: these as they are,
+// unless the settings moved keys, when it names the keys that really steer.
+using KeyChart = std::array<std::string, 3>;
+KeyChart steeringKeyChart(const std::array<std::string_view, 3>& lines);
 
 void waitMs(int16_t ms);
 // The wait of a quiet game tick: ms at the pace the player chose (--speed).

@@ -2,6 +2,7 @@
 // font. Defined by platform/.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,3 +17,12 @@ std::string dataFilePath(std::string_view name);
 
 // The folders searched after the current one, in order.
 std::vector<std::string> dataFolders();
+
+// The number of the level file that a game's first level reads: 1, unless
+// the command line begins elsewhere.
+int16_t firstLevelFile();
+// Where the level file of that name is read: as dataFilePath finds it, or in
+// the one folder of levels that the command line names.
+std::string levelFilePath(std::string_view name);
+// The level file that the editor's command line names, or "" for LEV.DAT.
+std::string namedLevelFile();

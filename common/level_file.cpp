@@ -155,19 +155,36 @@ class LevelReader {
 std::string levelFileName(int16_t level) { return "LEV" + std::to_string(level) + ".DAT"; }
 
 namespace {
-std::string levelFilePath(int16_t level) { return dataFilePath(levelFileName(level)); }
-}  // namespace
 
-bool levelFileMissing(int16_t level) { return dataFileMissing(levelFilePath(level)); }
+// A game's level n is the n-th level file from the one it begins with.
+std::string pathOfLevel(int16_t level) {
+  return levelFilePath(levelFileName(static_cast<int16_t>(level + firstLevelFile() - 1)));
+}
 
-StartRecords readLevelFile(int16_t level, bool drawWalls) {
-  LevelReader file(levelFilePath(level));
+void readGrid(LevelReader& file, bool drawWalls) {
   for (int16_t j = 1; j <= gridRows; ++j) {
     for (int16_t k = 1; k <= gridColumns; ++k) {
       const uint8_t colour = file.readByte();
       if (drawWalls && colour != 0) drawCell(cellColumnOfGrid(k), cellRowOfGrid(j), colour);
     }
   }
+}
+
+}  // namespace
+
+bool levelFileMissing(int16_t level) { return dataFileMissing(pathOfLevel(level)); }
+
+void drawNamedLevelWalls() {
+  const std::string name = namedLevelFile();
+  if (name.empty() || dataFileMissing(name)) return;
+  LevelReader file(name);
+  readGrid(file, true);
+  file.close();
+}
+
+StartRecords readLevelFile(int16_t level, bool drawWalls) {
+  LevelReader file(pathOfLevel(level));
+  readGrid(file, drawWalls);
   StartRecords starts;
   for (int p = 1; p <= 4; ++p) {
     for (int16_t* field : {&starts[p].column, &starts[p].row, &starts[p].heading}) {

@@ -22,6 +22,11 @@ std::string levelFileName(int16_t level);
 // Whether nothing is there to read as LEV<level>.DAT, found as data_files.h says.
 bool levelFileMissing(int16_t level);
 
+// The walls of the level file named on the editor's command line, drawn on the
+// arena as they were saved; nothing when none is named or it is not there yet.
+// A file that cannot be read ends the program with its run-time error.
+void drawNamedLevelWalls();
+
 // Reads LEV<level>.DAT, found as data_files.h says, drawing its wall cells
 // while it reads when drawWalls is set. Any failed file operation ends the
 // program with its run-time error.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console.h"
+#include "data_files.h"
 #include "file_reads.h"
 #include "run_error.h"
 
@@ -22,7 +23,7 @@ constexpr int16_t diskFull = 101;
 std::array<char, 128> buffer;
 size_t buffered = 0;
 int file = -1;
-std::string temporaryName;
+std::string levelName, temporaryName;
 ExitStep stepBeforeLevelFile = nullptr;
 
 [[noreturn]] void fail(int16_t code, int line) {
@@ -55,7 +56,7 @@ void put(char byte, int line) {
 // refused is an entry of the folder, so the search ends.
 int createTemporaryFile() {
   for (unsigned n = 0;; ++n) {
-    temporaryName = editorTemporaryFileName + (n == 0 ? std::string() : std::to_string(n));
+    temporaryName = levelName + ".tmp" + (n == 0 ? std::string() : std::to_string(n));
     const int made = ::open(temporaryName.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (made >= 0 || errno != EEXIST) return made;
@@ -65,10 +66,12 @@ int createTemporaryFile() {
 }  // namespace
 
 void createLevelFile() {
+  const std::string named = namedLevelFile();
+  levelName = named.empty() ? editorLevelFileName : named;
   // Opening the old file without emptying it gives the error that writing it
   // in place would have given, a read-only file included. Only a plain file
   // is a level file: a FIFO is denied rather than waited on.
-  const int old = openPlainFileToWrite(editorLevelFileName);
+  const int old = openPlainFileToWrite(levelName);
   if (old >= 0) {
     ::close(old);
   } else if (errno != ENOENT) {
@@ -92,6 +95,16 @@ void closeLevelFile() {
   if (::fsync(file) != 0) failWithErrno(__LINE__);
   if (::close(file) != 0) failWithErrno(__LINE__);
   file = -1;
-  if (std::rename(temporaryName.c_str(), editorLevelFileName) != 0) failWithErrno(__LINE__);
+  if (std::rename(temporaryName.c_str(), levelName.c_str()) != 0) failWithErrno(__LINE__);
   exitProc = stepBeforeLevelFile;
+  // Nothing else on screen changes after a save: a user who chose the file
+  // is told it went there.
+  if (!namedLevelFile().empty()) {
+    constexpr size_t longest = 40;
+    const std::string shown =
+        levelName.size() <= longest ? levelName : "..." + levelName.substr(levelName.size() - longest + 3);
+    moveCursor(1, 1);
+    clearLineEnd();
+    consoleWrite("Saved as " + shown + ".");
+  }
 }

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+// The file the editor writes: this, unless its command line names another.
 inline constexpr const char* editorLevelFileName = "LEV.DAT";
 // The temporary file's name, or when anything holds it LEV.DAT.tmp1, LEV.DAT.tmp2 …
+// (beside a named file, its name and .tmp).
 inline constexpr const char* editorTemporaryFileName = "LEV.DAT.tmp";
 
 // Starts LEV.DAT anew. An existing LEV.DAT that cannot be written is a run-time
@@ -19,4 +21,5 @@ void writeLevelByte(uint8_t byte);
 // The value in the fewest decimal digits, then CR LF.
 void writeNumberLine(int16_t value);
 // Writes out the buffer, makes the file durable and puts it in place of LEV.DAT.
+// A file named on the command line is said to be saved on the prompt row.
 void closeLevelFile();

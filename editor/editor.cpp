@@ -3,6 +3,7 @@
 #include "arena.h"
 #include "console.h"
 #include "graphics.h"
+#include "level_file.h"
 #include "mouse.h"
 
 int16_t currentColour = 0;
@@ -107,6 +108,7 @@ void endEditor() {
 
 void runEditor() {
   startEditorScreen();
+  drawNamedLevelWalls();
   do {
     editorPass();
   } while (!exitRequest);

@@ -28,7 +28,7 @@ struct ProgramEnded {
 
 std::vector<uint8_t> written(const platform::Replay& replay) {
   std::vector<uint8_t> bytes;
-  platform::encodeHeader(bytes, replay.seed, replay.speedPercent);
+  platform::encodeHeader(bytes, replay.seed, replay.speedPercent, replay.firstLevel);
   for (const platform::RecordedGame& game : replay.games) platform::encodeGame(bytes, game);
   if (!replay.cutShort) platform::encodeEnd(bytes);
   return bytes;

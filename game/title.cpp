@@ -1,4 +1,5 @@
 // Start-up and the title screen: the entry of the game program.
+#include <array>
 #include <string>
 
 #include "console.h"
@@ -20,14 +21,18 @@ constexpr uint8_t escapeKey = 27;
 
 // The title screen's key chart and prompt, written from row 15 down. Row 17
 // holds a line of 63 columns; its words are ours.
-constexpr std::string_view titleLines[] = {
+constexpr std::string_view titleIntro[] = {
     "Version 1.0",
     "",
     "Eat the numbers 1 to 9 in turn; each one makes the worm longer.",
     "",
+};
+constexpr std::array<std::string_view, 3> keyChart = {
     "   W        [         UP        8",
     "  A D      ; ENT  LEFT  RIGHT  4 6",
     "   S        '        DOWN       5",
+};
+constexpr std::string_view titlePrompt[] = {
     "",
     "Please type the number of players or press ESC to exit.",
 };
@@ -89,7 +94,9 @@ int16_t showTitle() {
   setColour(13);
   drawText(creditX, 180, titleCredit);
 
-  for (const std::string_view line : titleLines) consoleWriteLine(line);
+  for (const std::string_view line : titleIntro) consoleWriteLine(line);
+  for (const std::string& line : steeringKeyChart(keyChart)) consoleWriteLine(line);
+  for (const std::string_view line : titlePrompt) consoleWriteLine(line);
 
   for (;;) {
     while (!keyWaiting()) {

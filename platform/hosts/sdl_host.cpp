@@ -305,7 +305,15 @@ void SdlHost::sleepUntil(int64_t micros) {
 }
 
 void start(const char* programName, const Options& options) {
-  installHost(std::make_unique<SdlHost>(programName, options), RunSettings{programName, options.speedPercent});
+  RunSettings settings;
+  settings.programName = programName;
+  settings.speedPercent = options.speedPercent;
+  settings.firstLevel = options.firstLevel;
+  settings.levelFolder = options.levelFolder;
+  settings.levelFile = options.levelFile;
+  settings.soundDevice = options.sound.value_or(-1);
+  settings.keys = options.keys;
+  installHost(std::make_unique<SdlHost>(programName, options), std::move(settings));
   installInterruptHandler();
   startReplays(programName, options);
 }

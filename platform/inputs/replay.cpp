@@ -254,7 +254,8 @@ void startPlayer(const std::string& program, const std::string& path, Replay rep
 // A recording is a new file: it never replaces one, nor writes through a
 // link. The header goes out at once, so that a file that takes no bytes (a
 // full disk) is found out before the run begins.
-void startRecorder(const std::string& program, const std::string& path, uint32_t seed, int16_t speedPercent) {
+void startRecorder(const std::string& program, const std::string& path, uint32_t seed, int16_t speedPercent,
+                   int16_t firstLevel) {
   const NamedFile made = openNamedFile(path, noSizeLimit, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
   if (made.fd < 0 && made.error == EEXIST)
     fileError(program, path, "there is a file of that name already, and a recording never replaces one");
@@ -271,7 +272,7 @@ void startRecorder(const std::string& program, const std::string& path, uint32_t
     r.inode = st.st_ino;
   }
   std::vector<uint8_t> header;
-  encodeHeader(header, seed, speedPercent);
+  encodeHeader(header, seed, speedPercent, firstLevel);
   r.write(header);
   if (!r.recording()) {
     r.removeIfEmpty();
@@ -292,16 +293,16 @@ void stopReplays() {
 void startReplays(const std::string& program, const Options& options) {
   if (!options.record.empty()) recordRun(program, options.record);
   if (!options.replay.empty()) {
-    replayRun(program, options.replay, Pace::recorded, options.sound);
+    replayRun(program, options.replay, Pace::recorded, options.sound.value_or(0));
     // At the recorded pace, unless the command line asks for another.
     if (!options.speedGiven) runtime().settings.speedPercent = player->replay.speedPercent;
   }
-  if (!options.timedemo.empty()) replayRun(program, options.timedemo, Pace::noWaits, options.sound);
+  if (!options.timedemo.empty()) replayRun(program, options.timedemo, Pace::noWaits, options.sound.value_or(0));
 }
 
 void recordRun(const std::string& program, const std::string& path) {
   startRecorder(program, path, static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()),
-                static_cast<int16_t>(runtime().settings.speedPercent));
+                static_cast<int16_t>(runtime().settings.speedPercent), runtime().settings.firstLevel);
 }
 
 void replayRun(const std::string& program, const std::string& path, Pace pace, int16_t device) {
@@ -318,7 +319,7 @@ void replayForTest(const Replay& replay, const std::string& rerecordInto) {
   startPlayer("replay", "test", replay, Pace::recorded, 0);
   if (rerecordInto.empty()) return;
   player->drawsAnew = true;
-  startRecorder("replay", rerecordInto, replay.seed, replay.speedPercent);
+  startRecorder("replay", rerecordInto, replay.seed, replay.speedPercent, replay.firstLevel);
 }
 
 const std::vector<GameEnd>& replayedGameEnds() { return player->ends; }
@@ -415,6 +416,8 @@ uint32_t replaySeed(uint32_t liveSeed) {
   if (player) return player->replay.seed;
   return recorder ? recorder->seed : liveSeed;
 }
+
+int16_t replayFirstLevel(int16_t liveFirstLevel) { return player ? player->replay.firstLevel : liveFirstLevel; }
 
 bool replayDrawsNumbers() { return player.has_value(); }
 

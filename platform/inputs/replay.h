@@ -65,6 +65,8 @@ uint8_t replayNextKey();
 void recordKeyWaiting(bool look);
 void recordKey(uint8_t code);
 uint32_t replaySeed(uint32_t liveSeed);
+// The level file a game begins with: the recorded one in a replay.
+int16_t replayFirstLevel(int16_t liveFirstLevel);
 bool replayDrawsNumbers();
 int16_t replayDraw(int16_t below);
 void recordDraw(int16_t below, int16_t value);

@@ -177,10 +177,14 @@ Replay decodeReplay(std::span<const uint8_t> bytes) {
       fail("made by an older zigwurm (replay version " + std::to_string(version) + "), which this one cannot play");
     replay.seed = static_cast<uint32_t>(in.fixed(4));
     replay.speedPercent = static_cast<int16_t>(in.fixed(2));
+    replay.firstLevel = static_cast<int16_t>(in.fixed(2));
   } catch (const Truncated&) {
     fail("truncated");
   }
-  if (replay.speedPercent < 10 || replay.speedPercent > 400) fail("inconsistent: a speed of " + std::to_string(replay.speedPercent) + " %");
+  if (replay.speedPercent < 10 || replay.speedPercent > 400)
+    fail("inconsistent: a speed of " + std::to_string(replay.speedPercent) + " %");
+  if (replay.firstLevel < 1 || replay.firstLevel > 999)
+    fail("inconsistent: a first level of " + std::to_string(replay.firstLevel));
   for (;;) {
     // A run killed at once leaves the games it had written, without an end.
     if (in.left() == 0) {
@@ -203,11 +207,12 @@ Replay decodeReplay(std::span<const uint8_t> bytes) {
   return replay;
 }
 
-void encodeHeader(std::vector<uint8_t>& out, uint32_t seed, int16_t speedPercent) {
+void encodeHeader(std::vector<uint8_t>& out, uint32_t seed, int16_t speedPercent, int16_t firstLevel) {
   putBytes(out, std::span(reinterpret_cast<const uint8_t*>(magic.data()), magic.size()));
   putByte(out, replayVersion);
   putFixed(out, seed, 4);
   putFixed(out, static_cast<uint16_t>(speedPercent), 2);
+  putFixed(out, static_cast<uint16_t>(firstLevel), 2);
 }
 
 void encodeGame(std::vector<uint8_t>& out, const RecordedGame& game) {

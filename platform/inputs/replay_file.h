@@ -67,6 +67,7 @@ struct RecordedGame {
 struct Replay {
   uint32_t seed = 0;
   int16_t speedPercent = 100;  // the pace it was played at
+  int16_t firstLevel = 1;      // the level file each game began with
   std::vector<RecordedGame> games;
   // The file ends without its end mark (the run was killed, the machine
   // stopped): `games` are the whole games before the cut.
@@ -85,7 +86,7 @@ Replay decodeReplay(std::span<const uint8_t> bytes);
 
 // The pieces of a file in the order it is written: the header when the run's
 // seed is known, a game when it ends, the end mark when the run ends.
-void encodeHeader(std::vector<uint8_t>& out, uint32_t seed, int16_t speedPercent);
+void encodeHeader(std::vector<uint8_t>& out, uint32_t seed, int16_t speedPercent, int16_t firstLevel);
 void encodeGame(std::vector<uint8_t>& out, const RecordedGame& game);
 void encodeEnd(std::vector<uint8_t>& out);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "inputs/replay.h"
+#include "services/runtime.h"
 
 namespace {
 
@@ -51,6 +52,16 @@ std::vector<std::string> dataFolders() {
   if (!error) add(program.parent_path(), ZIGWURM_DATA_FROM_BINDIR);
   return folders;
 }
+
+int16_t firstLevelFile() { return platform::replayFirstLevel(platform::runtime().settings.firstLevel); }
+
+std::string levelFilePath(std::string_view name) {
+  const std::string& folder = platform::runtime().settings.levelFolder;
+  if (folder.empty() || platform::replayAnswersFiles()) return dataFilePath(name);
+  return (std::filesystem::path(folder) / name).string();
+}
+
+std::string namedLevelFile() { return platform::runtime().settings.levelFile; }
 
 std::string dataFilePath(std::string_view name) {
   const std::string here(name);

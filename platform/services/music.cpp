@@ -19,6 +19,7 @@
 #include "inputs/replay.h"
 #include "services/music_player.h"
 #include "services/named_file.h"
+#include "services/runtime.h"
 
 namespace {
 
@@ -109,9 +110,14 @@ std::string shortened(const std::string& name) {
 void musicInit() { kit().findDevices(); }
 
 void musicChooseDevice(int16_t& device) {
-  // A replay asks nothing: its device comes from the command line.
+  // A replay asks nothing: its device comes from the command line. Nor does
+  // a run told its device by the command line or the settings.
   if (platform::replayDevice() >= 0) {
     device = platform::replayDevice();
+    return;
+  }
+  if (platform::runtime().settings.soundDevice >= 0) {
+    device = platform::runtime().settings.soundDevice;
     return;
   }
   const auto& devices = kit().devices();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hosts/host.h"
+#include "inputs/key_bindings.h"
 #include "services/fonts.h"
 #include "services/screen.h"
 
@@ -33,6 +34,11 @@ struct ConsoleState {
 struct RunSettings {
   std::string programName = "zigwurm";  // names its screenshots
   int speedPercent = 100;               // the pace of the quiet game tick
+  int16_t firstLevel = 1;               // the level file a game begins with
+  std::string levelFolder;              // the one folder of level files, or none
+  std::string levelFile;                // the editor's own, or none: LEV.DAT
+  int16_t soundDevice = -1;             // the music's output without the menu, or -1
+  KeyBindings keys;                     // who steers with which key, for the title's chart
 };
 
 // A press that the mouse driver's status calls go on reporting, with its place.

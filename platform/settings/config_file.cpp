@@ -56,6 +56,14 @@ std::optional<Problem> readSpeed(const toml::node& value, ConfigFile& config) {
   return std::nullopt;
 }
 
+std::optional<Problem> readSound(const toml::node& value, ConfigFile& config) {
+  const auto device = value.value_exact<int64_t>();
+  if (!device || *device < 0 || *device > 9)
+    return Problem{lineOf(value), "sound must be the number of a device of the sound menu, 0 (silence) to 9"};
+  config.soundDevice = int(*device);
+  return std::nullopt;
+}
+
 std::optional<Problem> readPlayer(int player, const toml::node& value, ConfigFile& config,
                                   std::vector<MovedKey>& moved) {
   const std::string name = "player" + std::to_string(player + 1);
@@ -110,10 +118,12 @@ std::optional<Problem> readSettings(const toml::table& file, ConfigFile& config)
     const std::string_view name = key.str();
     if (name == "speed") {
       problem = readSpeed(value, config);
+    } else if (name == "sound") {
+      problem = readSound(value, config);
     } else if (name.size() == 7 && name.starts_with("player") && name[6] >= '1' && name[6] <= '4') {
       problem = readPlayer(name[6] - '1', value, config, moved);
     } else {
-      problem = Problem{lineOf(value), "unknown setting " + std::string(name) + " (there are speed and player1 to player4)"};
+      problem = Problem{lineOf(value), "unknown setting " + std::string(name) + " (there are speed, sound and player1 to player4)"};
     }
     if (problem) return problem;
   }

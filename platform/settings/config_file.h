@@ -13,6 +13,7 @@ namespace platform {
 struct ConfigFile {
   SteeringTable<int> keys = defaultSteeringKeys;  // by USB usage
   std::optional<int> speedPercent;
+  std::optional<int> soundDevice;  // the sound menu's answer, given once for every start
 };
 
 inline constexpr int slowestSpeed = 10, fastestSpeed = 400;

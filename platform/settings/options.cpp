@@ -24,8 +24,10 @@ struct ProgramText {
 ProgramText textOf(const std::string& program) {
   if (program == "leveledit")
     return {"Paints the walls and start positions of a zigwurm level with the mouse.",
-            "Save writes LEV.DAT in the current folder. To play it, name it LEV9.DAT (the next\n"
-            "free number) in ~/.local/share/zigwurm or beside the other levels.\n"
+            "With FILE, opens that level file, of any name, and saves it there; a FILE that\n"
+            "is not there yet starts an empty arena. Without, Save writes LEV.DAT in the\n"
+            "current folder. To play a level of your own: leveledit mylevels/LEV1.DAT,\n"
+            "then zigwurm --levels mylevels.\n"
             "See leveledit(6)."};
   return {"Worms that eat numbers: an arcade game for one to four players at one keyboard.",
           "The levels LEV1.DAT, LEV2.DAT, ..., the music DIDAZOV.AVI and the font SANS.CHR\n"
@@ -100,11 +102,14 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
   app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (Alt+Enter toggles)")
       ->disable_flag_override();
   const bool game = program == "zigwurm";
-  std::optional<std::string> configFile;
-  std::optional<int> speed;
-  // zigwurm's replays: one file to record, replay or time, and a replay's sound.
+  std::optional<std::string> configFile, levelFolder;
+  std::optional<int> speed, sound;
+  CLI::Option* levelOptions[2] = {nullptr, nullptr};
+  // zigwurm's replays: one file to record, replay or time.
   std::vector<CLI::Option*> replayFiles;
-  CLI::Option* sound = nullptr;
+  if (!game)
+    app.add_option("FILE", options.levelFile, "The level file to open and save, instead of LEV.DAT")
+        ->option_text("FILE");
   if (game) {
     app.add_option("--config", configFile, "Read the settings from FILE instead of zigwurm.toml")
         ->option_text("FILE");
@@ -117,17 +122,28 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
         app.add_option("--timedemo", options.timedemo, "Replay FILE without waits and print the ticks a second")
             ->option_text("FILE"),
     };
-    sound = app.add_option("--sound", options.sound, "A replay's music on device N of the menu (0 silent)")
-                ->check(wholeNumber(0, 9))
-                ->option_text("N");
+    app.add_option("--sound", sound, "Play the music on device N of the sound menu without asking (0 silent)")
+        ->check(wholeNumber(0, 9))
+        ->option_text("N");
+    levelOptions[0] = app.add_option("--level", options.firstLevel, "Begin every game at level N, LEVN.DAT")
+                          ->check(wholeNumber(1, 999))
+                          ->option_text("N");
+    levelOptions[1] = app.add_option("--levels", levelFolder, "Read the level files from DIR only: a level pack")
+                          ->option_text("DIR");
   }
   const auto given = [](const CLI::Option* option) { return option->count() > 0; };
   try {
     app.parse(static_cast<int>(args.size()), args.data());
     if (std::count_if(replayFiles.begin(), replayFiles.end(), given) > 1)
       throw CLI::ValidationError("only one of --record, --replay and --timedemo");
-    if (sound && given(sound) && !given(replayFiles[1]) && !given(replayFiles[2]))
-      throw CLI::ValidationError("--sound", "only with --replay or --timedemo");
+    // A replay reads its levels from the recording.
+    for (const CLI::Option* level : levelOptions)
+      if (level && given(level) && (given(replayFiles[1]) || given(replayFiles[2])))
+        throw CLI::ValidationError(level->get_name(), "not with --replay or --timedemo, which play the recorded levels");
+    if (levelFolder && !std::filesystem::is_directory(*levelFolder))
+      throw CLI::ValidationError("--levels", *levelFolder + " is not a folder");
+    if (!game && given(app.get_option("FILE")) && options.levelFile.empty())
+      throw CLI::ValidationError("FILE", "the level file needs a name");
   } catch (const CLI::CallForHelp&) {
     return {std::nullopt, 0, app.help()};
   } catch (const CLI::CallForVersion& version) {
@@ -142,6 +158,9 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
     options.keys = KeyBindings(config.settings->keys);
     options.speedPercent = speed.value_or(config.settings->speedPercent.value_or(100));
     options.speedGiven = speed.has_value();
+    if (sound) options.sound = static_cast<int16_t>(*sound);
+    else if (config.settings->soundDevice) options.sound = static_cast<int16_t>(*config.settings->soundDevice);
+    options.levelFolder = levelFolder.value_or("");
     options.pads = true;
     if (const std::string folder = configFolder(); !folder.empty())
       options.padMappings = folder + "/gamecontrollerdb.txt";

@@ -23,9 +23,16 @@ struct Options {
   bool pads = false;
   std::string padMappings;  // SDL's game controller mappings, if the file is there
   // zigwurm only: the file to record the run into, to replay at its pace, or
-  // to replay as fast as it goes; and a replay's sound device (0 silent).
+  // to replay as fast as it goes; and the sound device (0 silent), which
+  // otherwise the menu asks for, or a replay plays silently.
   std::string record, replay, timedemo;
-  int16_t sound = 0;
+  std::optional<int16_t> sound;
+  // zigwurm only: the level file each game begins with, and the one folder
+  // the level files come from.
+  int16_t firstLevel = 1;
+  std::string levelFolder;
+  // leveledit only: the level file to open and save, instead of LEV.DAT.
+  std::string levelFile;
 };
 
 // The outcome of reading a command line: the options to run with, or the

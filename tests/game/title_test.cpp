@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "graphics.h"
 #include "program_fixture.h"
 #include "services/fonts.h"
+#include "inputs/key_bindings.h"
 #include "services/runtime.h"
 
 namespace {
@@ -131,6 +133,42 @@ TEST_F(TitleScreen, KeyChartAndPromptInWhiteFromRowFifteen) {
   for (int column = 64; column <= 80; ++column) EXPECT_TRUE(columnBlank(column, 17)) << column;
   // Only the console lines are white.
   EXPECT_EQ(countColour(0, 224, 639, 383, 15), countColour(0, 0, 639, 479, 15));
+}
+
+// Keys moved by the settings: the chart names what really steers each player,
+// in a block of its own, and nothing else on the title changes.
+TEST_F(TitleScreen, TheKeyChartShowsMovedKeys) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<int, int>> moves;  // player and direction (up, right, down, left) to a key
+    std::vector<int> usages;
+    const char* lines[3];
+  } cases[] = {
+      {"player 1 on I, J, K and L",
+       {{0, 0}, {0, 1}, {0, 2}, {0, 3}},
+       {platform::usb::a + 'i' - 'a', platform::usb::a + 'l' - 'a', platform::usb::a + 'k' - 'a',
+        platform::usb::a + 'j' - 'a'},
+       {"         I                  [                 UP                  8",
+        "        J L               ; ENT           LEFT RIGHT             4 6",
+        "         K                  '                DOWN                 5"}},
+      {"player 4 down on the keypad's 2",
+       {{3, 2}},
+       {platform::usb::keypad1 + 1},
+       {"         W                  [                 UP                  8",
+        "        A D               ; ENT           LEFT RIGHT             4 6",
+        "         S                  '                DOWN               KP 2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::SteeringTable<int> keys = platform::defaultSteeringKeys;
+    for (size_t i = 0; i < c.moves.size(); ++i) keys[c.moves[i].first][c.moves[i].second] = c.usages[i];
+    platform::runtime().settings.keys = platform::KeyBindings(keys);
+    clearScreen();
+    showTitleWith({{false, '1'}});
+    for (int row = 0; row < 3; ++row) EXPECT_TRUE(rowShows(19 + row, c.lines[row])) << c.lines[row];
+    EXPECT_TRUE(rowShows(15, "Version 1.0"));
+    EXPECT_TRUE(rowShows(23, "Please type the number of players or press ESC to exit."));
+  }
 }
 
 TEST_F(TitleScreen, TakesOneToFourOrEscapeAndIgnoresEveryOtherKey) {

@@ -32,6 +32,7 @@ TEST(ConfigFile, MovesKeysByTheirSdlNamesAndSetsTheSpeed) {
   writeFile("zigwurm.toml",
             "# two players at one end of the keyboard\n"
             "speed = 150\n"
+            "sound = 0\n"
             "[player1]\n"
             "up = \"I\"\nleft = \"j\"\nright = \"L\"\ndown = \"K\"\n"
             "[player2]\n"
@@ -45,6 +46,7 @@ TEST(ConfigFile, MovesKeysByTheirSdlNamesAndSetsTheSpeed) {
   expected[1][1] = usb::insert;
   EXPECT_EQ(read.settings->keys, expected);
   EXPECT_EQ(read.settings->speedPercent, 150);
+  EXPECT_EQ(read.settings->soundDevice, 0);
 }
 
 TEST(ConfigFile, ABadFileIsOneLineNamingTheFileTheLineAndTheProblem) {
@@ -56,12 +58,15 @@ TEST(ConfigFile, ABadFileIsOneLineNamingTheFileTheLineAndTheProblem) {
       {"\nspeed = 401\n", "2: speed must be a whole number of percent from 10 to 400"},
       {"speed = \"fast\"\n", "1: speed must be a whole number of percent from 10 to 400"},
       {"speed = 100.0\n", "1: speed must be a whole number of percent from 10 to 400"},
+      {"sound = 10\n", "1: sound must be the number of a device of the sound menu, 0 (silence) to 9"},
+      {"sound = -1\n", "1: sound must be the number of a device of the sound menu, 0 (silence) to 9"},
+      {"sound = \"1\"\n", "1: sound must be the number of a device of the sound menu, 0 (silence) to 9"},
       {"speed = 10\nspeed = 20\n", "2: "},  // toml++'s words for a key given twice
       {"speed = \n", "1: "},
       {"[player1\nup = \"I\"\n", "1: "},
       {"\xff = 1\n", "1: "},  // not UTF-8
-      {"sped = 100\n", "1: unknown setting sped (there are speed and player1 to player4)"},
-      {"[player5]\nup = \"I\"\n", "1: unknown setting player5 (there are speed and player1 to player4)"},
+      {"sped = 100\n", "1: unknown setting sped (there are speed, sound and player1 to player4)"},
+      {"[player5]\nup = \"I\"\n", "1: unknown setting player5 (there are speed, sound and player1 to player4)"},
       {"player1 = 3\n", "1: player1 must be a table of up, left, right and down"},
       {"[player1]\nforward = \"I\"\n", "2: unknown setting player1.forward (a player has up, left, right and down)"},
       {"[player1]\nup = 8\n", "2: player1.up must be a key name in quotes, such as \"I\" or \"Keypad 8\""},

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -73,7 +74,7 @@ TEST(CommandLine, HelpVersionAndUsageErrorsEndAtOnce) {
   const std::vector<std::string> both{"zigwurm", "leveledit"}, game{"zigwurm"}, editor{"leveledit"};
   const std::string hint = " \\(try 'PROGRAM --help'\\)\n";
   const std::string only = "zigwurm: only one of --record, --replay and --timedemo" + hint;
-  const std::string soundAlone = "zigwurm: --sound: only with --replay or --timedemo" + hint;
+  const std::string replayedLevels = ": not with --replay or --timedemo, which play the recorded levels" + hint;
   const std::string badSpeed = "zigwurm: [^\n]*/zigwurm/zigwurm.toml:1: speed must be [^\n]*\n";
   const struct {
     std::vector<std::string> programs;
@@ -82,17 +83,21 @@ TEST(CommandLine, HelpVersionAndUsageErrorsEndAtOnce) {
     int status;
     std::string pattern;  // the whole text, as a regular expression; PROGRAM stands for the name
   } cases[] = {
-      {both, nullptr, {"--help"}, 0, "[^\n]+\nUsage: PROGRAM \\[OPTIONS\\]\n[^]*--fullscreen[^]*PROGRAM\\(6\\)[^]*"},
+      {game, nullptr, {"--help"}, 0, "[^\n]+\nUsage: zigwurm \\[OPTIONS\\]\n[^]*--fullscreen[^]*zigwurm\\(6\\)[^]*"},
+      {editor, nullptr, {"--help"}, 0,
+       "[^\n]+\nUsage: leveledit \\[OPTIONS\\] \\[FILE\\]\n[^]*FILE[^]*--fullscreen[^]*leveledit\\(6\\)[^]*"},
       {both, nullptr, {"-h"}, 0, "[^\n]+\nUsage: PROGRAM [^]*"},
       {both, nullptr, {"--fullscreen", "--help"}, 0, "[^\n]+\nUsage: PROGRAM [^]*"},
       {both, nullptr, {"--version"}, 0, "PROGRAM [0-9]+\\.[0-9]+\\.[0-9]+\n"},
       {both, nullptr, {"--bogus"}, 2, "PROGRAM: --bogus is not an option" + hint},
       {both, nullptr, {"-x"}, 2, "PROGRAM: -x is not an option" + hint},
       {both, nullptr, {"--full"}, 2, "PROGRAM: --full is not an option" + hint},
-      {both, nullptr, {"LEV3.DAT"}, 2, "PROGRAM: did not expect LEV3.DAT" + hint},
+      {game, nullptr, {"LEV3.DAT"}, 2, "zigwurm: did not expect LEV3.DAT" + hint},
+      {editor, nullptr, {"LEV3.DAT", "LEV4.DAT"}, 2, "leveledit: did not expect LEV4.DAT" + hint},
+      {editor, nullptr, {""}, 2, "leveledit: FILE: the level file needs a name" + hint},
       // The first stray word is named, not the last.
       {both, nullptr, {"--players", "2"}, 2, "PROGRAM: --players is not an option" + hint},
-      {both, nullptr, {"2", "--players"}, 2, "PROGRAM: did not expect 2" + hint},
+      {game, nullptr, {"2", "--players"}, 2, "zigwurm: did not expect 2" + hint},
       {both, nullptr, {"--fullscreen=no"}, 2, "PROGRAM: [^\n]*fullscreen[^\n]*" + hint},
       {both, nullptr, {"--version=2"}, 2, "PROGRAM: [^\n]*version[^\n]*" + hint},
       {both, nullptr, {"--help=2"}, 2, "PROGRAM: [^\n]*help[^\n]*" + hint},
@@ -115,11 +120,19 @@ TEST(CommandLine, HelpVersionAndUsageErrorsEndAtOnce) {
       {game, nullptr, {"--record"}, 2, "zigwurm: --record needs FILE" + hint},
       {game, nullptr, {"--record", "a", "--replay", "b"}, 2, only},
       {game, nullptr, {"--timedemo", "a", "--replay", "b"}, 2, only},
-      {game, nullptr, {"--sound", "1"}, 2, soundAlone},
-      {game, nullptr, {"--record", "a", "--sound", "1"}, 2, soundAlone},
       {game, nullptr, {"--replay", "a", "--sound", "10"}, 2, "zigwurm: --sound: 10 is not from 0 to 9" + hint},
       {game, nullptr, {"--replay", "a", "--sound", "x"}, 2, "zigwurm: --sound: x is not a whole number" + hint},
+      {game, "sound = 10\n", {}, 2, "zigwurm: [^\n]*zigwurm.toml:1: sound must be [^\n]*\n"},
       {editor, nullptr, {"--record", "a.zwr"}, 2, "leveledit: [^\n]*--record[^\n]*" + hint},
+      // Levels: where a game begins and where the files are; a replay has its own.
+      {game, nullptr, {"--level", "0"}, 2, "zigwurm: --level: 0 is not from 1 to 999" + hint},
+      {game, nullptr, {"--level", "one"}, 2, "zigwurm: --level: one is not a whole number" + hint},
+      {game, nullptr, {"--levels"}, 2, "zigwurm: --levels needs DIR" + hint},
+      {game, nullptr, {"--levels", "nowhere"}, 2, "zigwurm: --levels: nowhere is not a folder" + hint},
+      {game, nullptr, {"--levels", "fifo.toml"}, 2, "zigwurm: --levels: fifo.toml is not a folder" + hint},
+      {game, nullptr, {"--level", "2", "--replay", "a"}, 2, "zigwurm: --level" + replayedLevels},
+      {game, nullptr, {"--timedemo", "a", "--levels", "."}, 2, "zigwurm: --levels" + replayedLevels},
+      {editor, nullptr, {"--level", "2"}, 2, "leveledit: --level is not an option" + hint},
   };
   ASSERT_EQ(mkfifo("fifo.toml", 0600), 0);  // would wait for a writer for ever
   std::ofstream("huge.toml").close();
@@ -190,6 +203,42 @@ TEST(CommandLine, TheGamesKeysComeFromTheFileAndPadMappingsFromBesideIt) {
   EXPECT_EQ(line.run->padMappings, (std::filesystem::current_path() / "zigwurm/gamecontrollerdb.txt").string());
 }
 
+// The sound menu is asked once in the settings or the command line, or at
+// every start; the levels a game plays, and the file the editor edits.
+TEST(CommandLine, TheSoundDeviceTheLevelsAndTheEditedFile) {
+  ScratchConfig config;
+  std::filesystem::create_directory("pack");
+  const struct {
+    const char* program;
+    const char* file;  // the player's zigwurm.toml, or none
+    std::vector<std::string> args;
+    std::optional<int16_t> sound;
+    int16_t firstLevel;
+    std::string levelFolder, levelFile;
+  } cases[] = {
+      {"zigwurm", nullptr, {}, std::nullopt, 1, "", ""},
+      {"zigwurm", nullptr, {"--sound", "0"}, 0, 1, "", ""},
+      {"zigwurm", "sound = 2\n", {}, 2, 1, "", ""},
+      {"zigwurm", "sound = 2\n", {"--sound", "1"}, 1, 1, "", ""},
+      {"zigwurm", nullptr, {"--level", "3"}, std::nullopt, 3, "", ""},
+      {"zigwurm", nullptr, {"--levels", "pack", "--level=999"}, std::nullopt, 999, "pack", ""},
+      {"leveledit", "sound = 2\n", {}, std::nullopt, 1, "", ""},
+      {"leveledit", nullptr, {"mylevels/LEV1.DAT"}, std::nullopt, 1, "", "mylevels/LEV1.DAT"},
+      {"leveledit", nullptr, {"--fullscreen", "any name"}, std::nullopt, 1, "", "any name"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove("zigwurm/zigwurm.toml");
+    if (c.file) writeFile("zigwurm/zigwurm.toml", c.file);
+    const std::string name = std::string(c.program) + " " + ::testing::PrintToString(c.args);
+    const platform::CommandLine line = parse(c.program, c.args);
+    ASSERT_TRUE(line.run) << name << ": " << line.text;
+    EXPECT_EQ(line.run->sound, c.sound) << name;
+    EXPECT_EQ(line.run->firstLevel, c.firstLevel) << name;
+    EXPECT_EQ(line.run->levelFolder, c.levelFolder) << name;
+    EXPECT_EQ(line.run->levelFile, c.levelFile) << name;
+  }
+}
+
 // A pad's D-pad and Back would type into the editor's prompts.
 TEST(CommandLine, PadsPlayTheGameAndAreNotOpenedByTheEditor) {
   ScratchConfig config;
@@ -233,13 +282,14 @@ TEST(CommandLine, ZigwurmRecordsAndReplays) {
   const struct {
     std::vector<std::string> args;
     std::string record, replay, timedemo;
-    int16_t sound;
+    std::optional<int16_t> sound;
   } cases[] = {
-      {{"--record", "a.zwr"}, "a.zwr", "", "", 0},
-      {{"--record=a.zwr", "--fullscreen"}, "a.zwr", "", "", 0},
-      {{"--replay", "b.zwr"}, "", "b.zwr", "", 0},
+      {{"--record", "a.zwr"}, "a.zwr", "", "", std::nullopt},
+      {{"--record=a.zwr", "--fullscreen"}, "a.zwr", "", "", std::nullopt},
+      {{"--replay", "b.zwr"}, "", "b.zwr", "", std::nullopt},
       {{"--replay", "b.zwr", "--sound", "2"}, "", "b.zwr", "", 2},
       {{"--sound=9", "--timedemo", "c.zwr"}, "", "", "c.zwr", 9},
+      {{"--record", "a.zwr", "--sound", "1"}, "a.zwr", "", "", 1},
   };
   for (const auto& c : cases) {
     const std::string name = ::testing::PrintToString(c.args);

@@ -28,7 +28,7 @@ RecordedGame finishedGame() {
 
 std::vector<uint8_t> fileOf(const std::vector<RecordedGame>& games, bool ended = true, int16_t speed = 25) {
   std::vector<uint8_t> bytes;
-  platform::encodeHeader(bytes, 0xDEADBEEF, speed);
+  platform::encodeHeader(bytes, 0xDEADBEEF, speed, 7);
   for (const RecordedGame& g : games) platform::encodeGame(bytes, g);
   if (ended) platform::encodeEnd(bytes);
   return bytes;
@@ -50,6 +50,7 @@ TEST(ReplayFile, ReadsBackWhatWasWritten) {
   const auto replay = platform::decodeReplay(fileOf({finishedGame(), cut}));
   EXPECT_EQ(replay.seed, 0xDEADBEEFu);
   EXPECT_EQ(replay.speedPercent, 25);
+  EXPECT_EQ(replay.firstLevel, 7);
   EXPECT_FALSE(replay.cutShort);
   ASSERT_EQ(replay.games.size(), 2u);
   const RecordedGame& g = replay.games[0];
@@ -88,7 +89,7 @@ TEST(ReplayFile, EveryFlawIsNamed) {
     bytes.at(at) = value;
     return bytes;
   };
-  constexpr size_t version = 8, speed = 13, firstMark = 15, players = 16, looks = 17;
+  constexpr size_t version = 8, speed = 13, firstLevel = 15, firstMark = 17, players = 18, looks = 19;
   auto withPlayers = [](int16_t n) {
     RecordedGame g = finishedGame();
     g.players = n;
@@ -127,6 +128,7 @@ TEST(ReplayFile, EveryFlawIsNamed) {
       {"the header cut", std::vector<uint8_t>(good.begin(), good.begin() + speed), "truncated"},
       {"a speed of 0", changed(speed, 0), "inconsistent: a speed of 0 %"},
       {"a speed of 9", changed(speed, 9), "inconsistent: a speed of 9 %"},
+      {"a first level of 0", changed(firstLevel, 0), "inconsistent: a first level of 0"},
       {"a foreign mark", changed(firstMark, 'X'), "inconsistent: no game where one should start"},
       {"a game after one cut short", fileOf({cut, finishedGame()}), "inconsistent: game 2 follows one cut short"},
       {"0 players", fileOf({withPlayers(0)}), "inconsistent: 0 players in game 1"},

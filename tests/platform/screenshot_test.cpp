@@ -117,7 +117,9 @@ TEST(Screenshot, F12DuringAWaitWritesTheScreenAndGivesTheProgramNoKey) {
   ScratchDirectory dir;
   auto owned = std::make_unique<platform::HeadlessHost>();
   platform::HeadlessHost& host = *owned;
-  platform::installHost(std::move(owned), platform::RunSettings{"leveledit"});
+  platform::RunSettings editor;
+  editor.programName = "leveledit";
+  platform::installHost(std::move(owned), editor);
   openGraphics(vgaDriver, vgaHighMode, "");
   setColour(14);
   drawLine(0, 0, 639, 479);

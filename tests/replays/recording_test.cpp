@@ -406,7 +406,7 @@ TEST_F(RecordedRun, ATimedemoPlaysTheRecordedTicksWithoutAWaitAndPrintsOnlyAMatc
   platform::Replay changed = recorded;
   changed.games[1].scores[0] += 10;
   std::vector<uint8_t> bytes;
-  platform::encodeHeader(bytes, changed.seed, changed.speedPercent);
+  platform::encodeHeader(bytes, changed.seed, changed.speedPercent, changed.firstLevel);
   for (const platform::RecordedGame& g : changed.games) platform::encodeGame(bytes, g);
   platform::encodeEnd(bytes);
   writeFile("changed.zwr", std::string(bytes.begin(), bytes.end()));
@@ -465,7 +465,7 @@ TEST_F(Recording, ARunEndedBySignalKeepsItsGames) {
 // run ends with status 2, and the file keeps the whole games before.
 TEST_F(RecordedRun, AFailedWriteStopsTheRecordingAndKeepsTheGamesBefore) {
   std::vector<uint8_t> firstGame;
-  platform::encodeHeader(firstGame, recorded.seed, recorded.speedPercent);
+  platform::encodeHeader(firstGame, recorded.seed, recorded.speedPercent, recorded.firstLevel);
   platform::encodeGame(firstGame, recorded.games[0]);
   // Room for the first game, give or take its numbers, not for the second.
   const rlim_t room = firstGame.size() + 1000;
@@ -514,7 +514,9 @@ TEST_F(Recording, TheRecordingStopsAtTheLargestReplay) {
 // The pace a game was played at is in its recording; a replay keeps it
 // unless its own command line asks for another.
 TEST_F(Recording, AReplayKeepsTheRecordedPace) {
-  platform::installHost(std::make_unique<platform::HeadlessHost>(), platform::RunSettings{"zigwurm", 25});
+  platform::RunSettings slow;
+  slow.speedPercent = 25;
+  platform::installHost(std::make_unique<platform::HeadlessHost>(), slow);
   platform::recordRun("zigwurm", "slow.zwr");
   runExitSteps();
   EXPECT_EQ(platform::decodeReplay(fileBytes("slow.zwr")).speedPercent, 25);

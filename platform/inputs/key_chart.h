@@ -1,0 +1,17 @@
+// The title's chart of who steers with which keys, when the settings moved some.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "inputs/key_bindings.h"
+
+namespace platform {
+
+// The chart's three lines for these bindings: `lines` as they are for the
+// keys every player always had, else four blocks, a player each, of the up
+// key over the left and right keys over the down key.
+std::array<std::string, 3> keyChartLines(const KeyBindings& bindings, const std::array<std::string_view, 3>& lines);
+
+}  // namespace platform
