@@ -251,3 +251,40 @@ TEST_F(Save, AFullFileSystemIsRuntimeError101AndKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// leveledit FILE: the level's walls, in their colours, on the empty arena;
+// the save goes back to that file, beside which nothing else stays; and the
+// prompt row says so. A FILE not there yet starts empty and is made.
+TEST_F(Save, ANamedLevelOpensWithItsWallsAndIsSavedBackThere) {
+  std::filesystem::create_directory("mylevels");
+  std::string grid = levelGrid();
+  grid[0] = 9;                       // grid (1, 1): cell (2, 4)
+  grid[78 * 53 + 77] = lightRed;     // grid (78, 54): cell (79, 57)
+  writeFile("mylevels/first.lev", grid + numberLines({2, 4, 2, 3, 4, 2, 4, 4, 2, 5, 4, 2}));
+  for (const char* name : {"mylevels/first.lev", "mylevels/new.lev"}) {
+    SCOPED_TRACE(name);
+    const bool existed = std::filesystem::exists(name);
+    platform::runtime().settings.levelFile = name;
+    auto& host = startEditor();
+    platform::runtime().settings.levelFile = name;
+    drawNamedLevelWalls();
+    const auto cellColour = [](int column, int row) { return currentScreen().pixel(8 * column - 4, 8 * row + 12); };
+    EXPECT_EQ(cellColour(2, 4), existed ? 9 : 0);
+    EXPECT_EQ(cellColour(79, 57), existed ? lightRed : 0);
+    answerSave(host, 1'000, someAnswers);
+    saveLevel();
+    std::string expected = existed ? grid : levelGrid();
+    EXPECT_EQ(fileBytes(name), expected + someStarts);
+    EXPECT_FALSE(std::filesystem::exists(std::string(name) + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists("LEV.DAT"));
+    // "Saved as mylevels/....lev." in white on the first row, and nothing of
+    // the last prompt's longer line after it.
+    const int length = int(std::string("Saved as .").size() + std::string(name).size());
+    EXPECT_GT(countColour((length - 1) * 8, 0, length * 8 - 1, 15, white), 0);
+    EXPECT_EQ(countColour(length * 8, 0, 639, 15, white), 0);
+  }
+}
+
+}  // namespace

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "inputs/pad_players.h"
+#include "console.h"
 #include "music.h"
+#include "services/runtime.h"
 #include "test_support.h"
 
 namespace {
@@ -72,6 +74,26 @@ TEST_F(DeviceMenu, APadChoosesWithAOrBAndStartMeansNothingThere) {
     int16_t device = -1;
     musicChooseDevice(device);
     EXPECT_EQ(device, c.expected) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The settings or the command line give the device once for every start: no
+// menu is drawn and no key is read; without them the menu stays.
+TEST_F(DeviceMenu, ADeviceGivenBeforehandIsTakenWithoutTheMenu) {
+  for (const int16_t given : {0, 1, 7}) {
+    platform::HeadlessHost& host = startHeadless();
+    host.key(1000, '1');
+    platform::runtime().settings.soundDevice = given;
+    int16_t device = -1;
+    musicChooseDevice(device);
+    EXPECT_EQ(device, given);
+    waitMs(2);
+    EXPECT_TRUE(keyWaiting()) << "the key is left for the title";
+    EXPECT_EQ(countColour(0, 0, 639, 479, 15), 0) << "no menu";
   }
 }
 

@@ -537,3 +537,44 @@ TEST_F(Recording, AReplayKeepsTheRecordedPace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A game begun at level 2 of a level pack replays without either, in a folder
+// that has no level files at all.
+TEST_F(Recording, AGameFromALevelPackReplaysWithoutIt) {
+  std::filesystem::create_directory("pack");
+  std::filesystem::rename("LEV2.DAT", "pack/LEV2.DAT");
+  std::filesystem::rename("LEV3.DAT", "pack/LEV3.DAT");
+  platform::RunSettings pack;
+  pack.firstLevel = 2;
+  pack.levelFolder = "pack";
+  platform::installHost(std::make_unique<platform::HeadlessHost>(), pack);
+  host = nullptr;
+  platform::HeadlessHost& live = static_cast<platform::HeadlessHost&>(*platform::runtime().host);
+  live.key(1'500'000, '0');
+  live.key(2 * second, '1');
+  live.key(3 * second, 27);
+  live.key(4 * second, ' ');
+  live.key(5 * second, 27);
+  platform::recordRun("zigwurm", "pack.zwr");
+  zigwurmMain();
+  runExitSteps();
+  const platform::Replay recorded = platform::decodeReplay(fileBytes("pack.zwr"));
+  EXPECT_EQ(recorded.firstLevel, 2);
+  ASSERT_EQ(recorded.games.size(), 1u);
+  ASSERT_EQ(recorded.games[0].files.size(), 2u);
+  EXPECT_EQ(recorded.games[0].files[1].name, "LEV2.DAT");
+  EXPECT_EQ(recorded.games[0].files[1].bytes, fileBytes("pack/LEV2.DAT"));
+
+  removeLevels();
+  std::filesystem::remove_all("pack");
+  startHeadless(false);
+  game = GameState{};
+  platform::replayForTest(recorded);
+  zigwurmMain();
+  ASSERT_EQ(platform::replayedGameEnds().size(), 1u);
+  EXPECT_EQ(platform::replayedGameEnds()[0].screenHash, recorded.games[0].screenHash);
+}
+
+}  // namespace
