@@ -35,8 +35,9 @@ xdotool mouseup 1
 press 100 100
 press 200 100
 wait_for_pixels "$window" shot.png "97 97 $lightRed" "201 97 $lightRed"
-# Save: held until it is under way, the press being player 1's start; then
-# three clicks and four arrows.
+# Save: held until it is under way, the press being player 1's start (in the
+# status bar, where that worm dies at once); then three clicks and arrows.
+# Player 2 runs along an empty row for a second or more.
 xdotool mousemove --window "$window" 420 15 mousedown 1
 for _ in $(seq 300); do
   [ -e mylevels/LEV1.DAT.tmp ] && break
@@ -44,10 +45,10 @@ for _ in $(seq 300); do
 done
 xdotool mouseup 1
 xdotool key Up
+press 100 300
+xdotool key Right
 press 100 200
 xdotool key Right
-press 300 300
-xdotool key Down
 press 320 240
 xdotool key Left
 xdotool mousemove --window "$window" 300 400
@@ -75,6 +76,8 @@ level = open("mylevels/LEV1.DAT", "rb").read()
 walls = [i for i in range(54 * 78) if level[i]]
 # grid (12, 8) and (25, 8): cells (13, 11) and (26, 11)
 assert walls == [78 * 7 + 11, 78 * 7 + 24], walls
+starts = level[4212:].decode().split("\r\n")
+assert starts == ["52", "1", "1", "12", "37", "2", "12", "25", "2", "40", "30", "4", ""], starts
 PY
 ls mylevels >listing.txt
 if [ "$(cat listing.txt)" != "LEV1.DAT" ]; then
@@ -92,9 +95,9 @@ press 500 15
 wait_exit "$pid" 0
 pid=
 
-# play LABEL ARGS...: zigwurm through the menu and the title to a level
-# screen, which must show the given pixels, then out again; the title is kept
-# as LABEL-title.png.
+# play LABEL CHECKS... -- ARGS...: zigwurm through the menu and the title to
+# a game of two, whose level screen must show the given pixels, then out
+# again; the title is kept as LABEL-title.png.
 play() {
   local label=$1
   shift
@@ -110,7 +113,7 @@ play() {
   wait_for_pixels "$window" shot.png "600 400 0,0,150"
   xdotool key --window "$window" 0
   wait_for_pixels "$window" "$label-title.png" "600 400 $blue" "320 150 $lightRed"
-  xdotool key --window "$window" 1
+  xdotool key --window "$window" 2
   wait_for_pixels "$window" shot.png "2 200 0,255,255" "${checks[@]}"
   xdotool key --window "$window" Escape
   wait_for_pixels "$window" shot.png "2 200 $blue"
