@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "hosts/desktop_errors.h"
 #include "hosts/picture_layout.h"
 #include "hosts/x11_wakeups.h"
 #include "inputs/gamepads.h"
@@ -23,6 +26,17 @@
 
 namespace platform {
 namespace {
+
+// Every video driver SDL has but Wayland, in SDL's own order.
+std::string videoDriversButWayland() {
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view name = SDL_GetVideoDriver(i);
+    if (name == "wayland") continue;
+    drivers += (drivers.empty() ? "" : ",") + std::string(name);
+  }
+  return drivers;
+}
 
 class SdlHost : public Host {
  public:
@@ -50,6 +64,8 @@ class SdlHost : public Host {
  private:
   using Clock = std::chrono::steady_clock;
   static constexpr int64_t padLookMicros = 20'000;
+
+  bool noWindow(WindowAttempt attempt);
 
   void handle(const SDL_Event& event, Input& input);
   void placePicture(int windowWidth, int windowHeight);
@@ -81,13 +97,28 @@ bool showsWindows(const char* videoDriver) {
   return name != "offscreen" && name != "dummy";
 }
 
+bool SdlHost::noWindow(WindowAttempt attempt) {
+  attempt.sdlError = SDL_GetError();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  const std::string line = title_ + ": cannot open a window: " + noWindowReason(attempt) + "\n";
+  std::fputs(line.c_str(), stderr);
+  return false;
+}
+
 bool SdlHost::openWindow() {
   if (window_) return true;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  if (!showsWindows(SDL_GetCurrentVideoDriver())) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
-  }
+  WindowAttempt attempt;
+  attempt.display = std::getenv("DISPLAY");
+  attempt.waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+  attempt.driverAsked = std::getenv("SDL_VIDEODRIVER");
+  // Spares the user libwayland's complaint about XDG_RUNTIME_DIR.
+  if (!attempt.driverAsked &&
+      waylandOutOfReach(std::getenv("WAYLAND_SOCKET"), attempt.waylandDisplay, std::getenv("XDG_RUNTIME_DIR")))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriversButWayland().c_str());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return noWindow(attempt);
+  attempt.driverStarted = SDL_GetCurrentVideoDriver();
+  attempt.driverShowsWindows = showsWindows(attempt.driverStarted.c_str());
+  if (!attempt.driverShowsWindows) return noWindow(attempt);
   SDL_Rect usable{0, 0, screenWidth, screenHeight};
   SDL_GetDisplayUsableBounds(0, &usable);
   // Leave room for the window's frame.
@@ -96,10 +127,7 @@ bool SdlHost::openWindow() {
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              screenWidth * scale, screenHeight * scale, flags);
-  if (!window_) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
-  }
+  if (!window_) return noWindow(attempt);
   // A hint to window managers only: without one the window takes any size.
   SDL_SetWindowMinimumSize(window_, screenWidth, screenHeight);
   SDL_ShowCursor(SDL_DISABLE);

@@ -3,8 +3,8 @@
 # and in a scratch folder: checks the exit status, stderr word for word (so a
 # crash or a sanitizer report fails the case too) and that no file is damaged.
 # Usage: ways_out_test.sh WAY ZIGWURM LEVELEDIT CLOSE_WINDOW DATA_DIR
-#   no_display             no window can be opened (either program): the BGI
-#                          error line, 1
+#   no_display             no window can be opened (either program): a line
+#                          that says why, the BGI error line, 1
 #   escape_on_title        Escape on the title: 0
 #   interrupt_on_title     SIGINT from the terminal on the title: "^C", 255
 #   break_in_game          Ctrl+Pause during a game, music playing: "^C", 255
@@ -125,13 +125,17 @@ expect_trap_scores() {
 case $way in
   no_display)
     shipped_data
-    # Neither X nor Wayland: the runtime folder holds no Wayland socket.
+    # Neither X nor Wayland: a runtime folder that holds no Wayland socket, or
+    # none at all, which libwayland would complain of.
     for program in "$zigwurm" "$leveledit"; do
-      env -u WAYLAND_DISPLAY DISPLAY= XDG_RUNTIME_DIR="$work" "$program" >stdout.txt 2>stderr.txt &
-      pid=$!
-      finish 1 ""
-      [ "$(tail -n 1 stdout.txt)" = "BGI Error: Graphics not initialized (use InitGraph)" ] ||
-        fail "$program wrote '$(cat stdout.txt)'"
+      for runtime in "XDG_RUNTIME_DIR=$work" "-u XDG_RUNTIME_DIR"; do
+        # shellcheck disable=SC2086
+        env -u WAYLAND_DISPLAY $runtime DISPLAY= "$program" >stdout.txt 2>stderr.txt &
+        pid=$!
+        finish 1 "$(basename "$program"): cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n"
+        [ "$(tail -n 1 stdout.txt)" = "BGI Error: Graphics not initialized (use InitGraph)" ] ||
+          fail "$program with $runtime wrote '$(cat stdout.txt)'"
+      done
     done
     ;;
   escape_on_title)
