@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libopenmpt-dev libpng-dev
   libcli11-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick x11-utils
+  xvfb xfonts-base xdotool imagemagick x11-utils
   clang libclang-rt-14-dev
   desktop-file-utils appstream groff-base dpkg-dev file matchbox-window-manager
 )

@@ -7,6 +7,10 @@ bool named(const char* value) { return value && value[0] != '\0'; }
 
 }  // namespace
 
+bool errorWantsBox(bool stderrIsTerminal, const char* display, const char* waylandDisplay) {
+  return !stderrIsTerminal && (named(display) || named(waylandDisplay));
+}
+
 bool waylandOutOfReach(const char* waylandSocket, const char* waylandDisplay, const char* runtimeDir) {
   if (named(waylandSocket)) return false;
   // libwayland's rule: an absolute socket path needs no runtime folder.

@@ -1,10 +1,15 @@
 // What a desktop user gets to see of an error that ends a program before its
-// window or instead of it.
+// window or instead of it. Started from a menu, a program's stderr goes to a
+// log that nobody reads, so there the error also comes in a message box.
 #pragma once
 
 #include <string>
 
 namespace platform {
+
+// Whether an error written on stderr is also worth a box: not when a terminal
+// shows stderr already, and only when a display is named to show the box on.
+bool errorWantsBox(bool stderrIsTerminal, const char* display, const char* waylandDisplay);
 
 // libwayland, which SDL tries when X11 fails, writes a line on stderr when it
 // has neither a socket given nor a runtime folder to look in; it cannot

@@ -4,6 +4,7 @@
 // OpenGL is loaded.
 #include <SDL.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,15 @@
 
 namespace platform {
 namespace {
+
+// The same words as on stderr, for a user who never sees stderr. Waits until
+// the box is dismissed; a box that cannot be shown is no further error.
+void showErrorBox(const std::string& program, const std::string& text) {
+  if (!errorWantsBox(isatty(STDERR_FILENO) == 1, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) return;
+  std::string message = text;
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, (program + " cannot start").c_str(), message.c_str(), nullptr);
+}
 
 // Every video driver SDL has but Wayland, in SDL's own order.
 std::string videoDriversButWayland() {
@@ -102,6 +112,7 @@ bool SdlHost::noWindow(WindowAttempt attempt) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   const std::string line = title_ + ": cannot open a window: " + noWindowReason(attempt) + "\n";
   std::fputs(line.c_str(), stderr);
+  showErrorBox(title_, line);
   return false;
 }
 
@@ -344,5 +355,5 @@ void start(const char* programName, const Options& options) {
 void startPlatform(const char* programName) { platform::start(programName, {}); }
 
 void startPlatform(const char* programName, int argc, char** argv) {
-  platform::start(programName, platform::readCommandLine(programName, argc, argv));
+  platform::start(programName, platform::readCommandLine(programName, argc, argv, platform::showErrorBox));
 }

@@ -8,6 +8,29 @@ namespace {
 
 using platform::WindowAttempt;
 
+TEST(DesktopErrors, ABoxOnlyWhereNoTerminalShowsStderrAndADisplayIsNamed) {
+  struct Case {
+    bool terminal;
+    const char *display, *wayland;
+    bool box;
+  };
+  const Case cases[] = {
+      {false, ":0", nullptr, true},           // started from an X11 desktop's menu
+      {false, nullptr, "wayland-0", true},    // from a Wayland desktop's
+      {false, ":0", "wayland-0", true},
+      {true, ":0", nullptr, false},           // a terminal shows it already
+      {true, nullptr, "wayland-0", false},
+      {false, nullptr, nullptr, false},       // a service, a pipe in a script
+      {false, "", "", false},                 // set empty is not set
+      {true, nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "terminal " << c.terminal << ", DISPLAY " << (c.display ? c.display : "unset")
+                                    << ", WAYLAND_DISPLAY " << (c.wayland ? c.wayland : "unset"));
+    EXPECT_EQ(platform::errorWantsBox(c.terminal, c.display, c.wayland), c.box);
+  }
+}
+
 // libwayland connects to WAYLAND_SOCKET, or to WAYLAND_DISPLAY (wayland-0 if
 // unset) in XDG_RUNTIME_DIR unless it is absolute; only the runtime folder
 // and an absolute display must be absolute paths.

@@ -23,6 +23,14 @@
 #   editor_close_in_save   the editor's window closed during a save: 0, the
 #                          old LEV.DAT kept, no temporary file left
 #   editor_break_in_save   Ctrl+Pause during a save: "^C", 255, the same
+#   settings_error_box     a bad settings file, stderr not a terminal: its
+#                          line also in a box, which Return dismisses; 2
+#   usage_error_box        the same for an unknown option, the box closed as
+#                          a window manager closes it; 2
+#   no_window_box          a display, but a video driver that shows no
+#                          window: why, on stderr and in a box; the BGI error
+#                          line, 1
+#   usage_error_on_terminal  stderr a terminal: the line only, no box; 2
 set -euo pipefail
 way=$1
 zigwurm=$(realpath "$2")
@@ -255,6 +263,47 @@ case $way in
     fi
     [ "$(cat LEV.DAT)" = "the previous level" ] || fail "LEV.DAT changed"
     [ ! -e LEV.DAT.tmp ] || fail "the temporary file was left behind"
+    ;;
+  settings_error_box | usage_error_box | no_window_box)
+    shipped_data
+    case $way in
+      settings_error_box)
+        mkdir -p "$XDG_CONFIG_HOME/zigwurm"
+        printf '[player1]\nup = "Escape"\n' >"$XDG_CONFIG_HOME/zigwurm/zigwurm.toml"
+        run=("$zigwurm") name=zigwurm status=2
+        said="zigwurm: $XDG_CONFIG_HOME/zigwurm/zigwurm.toml:2: player1.up: \"Escape\" ends the game and cannot steer\n"
+        ;;
+      usage_error_box)
+        run=("$leveledit" --bogus) name=leveledit status=2
+        said="leveledit: --bogus is not an option (try 'leveledit --help')\n"
+        ;;
+      no_window_box)
+        run=(env SDL_VIDEODRIVER=dummy "$zigwurm") name=zigwurm status=1
+        said="zigwurm: cannot open a window: SDL_VIDEODRIVER=dummy shows no window\n"
+        ;;
+    esac
+    "${run[@]}" </dev/null >stdout.txt 2>stderr.txt &
+    pid=$!
+    box=$(wait_for_box "$name cannot start") || fail "stderr: $(cat stderr.txt)"
+    kill -0 "$pid" 2>/dev/null || fail "ended before its box was dismissed"
+    if [ "$way" = usage_error_box ]; then
+      "$close_window" "$box"
+    else
+      xdotool windowfocus --sync "$box" key Return
+    fi
+    finish "$status" "$said"
+    if [ "$way" = no_window_box ]; then
+      [ "$(tail -n 1 stdout.txt)" = "BGI Error: Graphics not initialized (use InitGraph)" ] ||
+        fail "wrote '$(cat stdout.txt)'"
+    fi
+    ;;
+  usage_error_on_terminal)
+    # A box would wait for ever: the time limit ends it and fails the case.
+    status=0
+    timeout 20 script -qec "$leveledit --bogus" /dev/null </dev/null >said.txt || status=$?
+    [ "$status" = 2 ] || fail "status $status, expected 2; wrote '$(cat said.txt)'"
+    [ "$(tr -d '\r' <said.txt)" = "leveledit: --bogus is not an option (try 'leveledit --help')" ] ||
+      fail "wrote '$(cat said.txt)'"
     ;;
   *)
     fail "no such way out"
