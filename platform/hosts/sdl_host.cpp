@@ -70,10 +70,12 @@ class SdlHost : public Host {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count();
   }
   void sleepUntil(int64_t micros) override;
+  void screenshotSaved(const std::string& name) override;
 
  private:
   using Clock = std::chrono::steady_clock;
   static constexpr int64_t padLookMicros = 20'000;
+  static constexpr int64_t savedTitleMicros = 3'000'000;
 
   bool noWindow(WindowAttempt attempt);
 
@@ -98,6 +100,7 @@ class SdlHost : public Host {
   bool needsPresent_ = false, fullRedraw_ = true;
   ScreenPoint pointer_{0, 0};
   Rect shownCursor_;  // where the cursor was last drawn, in screen pixels
+  int64_t titleBackAt_ = -1;  // when the title names a screenshot: when it stops
 };
 
 // Without a display SDL falls back on a driver that shows nothing; a window
@@ -154,6 +157,7 @@ void SdlHost::closeWindow() {
   pads_.stop();
   SDL_DestroyWindow(window_);
   window_ = nullptr;
+  titleBackAt_ = -1;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -181,9 +185,14 @@ void SdlHost::pollInput(Input& input, int64_t restUntil) {
     return;
   }
   SDL_Event event;
+  if (titleBackAt_ >= 0 && nowMicros() >= titleBackAt_) {
+    SDL_SetWindowTitle(window_, title_.c_str());
+    titleBackAt_ = -1;
+  }
   int64_t rest = restUntil - nowMicros();
   // Pads wake no wait: look at them now and then.
   if (pads_.any()) rest = std::min(rest, padLookMicros);
+  if (titleBackAt_ >= 0) rest = std::min(rest, titleBackAt_ - nowMicros());
   if (rest >= 1000 && SDL_WaitEventTimeout(&event, static_cast<int>(rest / 1000)))
     handle(event, input);
   pads_.update();
@@ -333,6 +342,14 @@ void SdlHost::present(IndexedScreen& screen, const CursorImage& cursor) {
     if (r.w > 0 && r.h > 0) rects.push_back(r);
   }
   if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+}
+
+// A sign that F12 did something, for a while; the title is the original's again after.
+void SdlHost::screenshotSaved(const std::string& name) {
+  if (!window_) return;
+  // Plain ASCII: SDL 2 sets the X11 title through the C locale, which garbles the rest.
+  SDL_SetWindowTitle(window_, (title_ + " - saved " + name).c_str());
+  titleBackAt_ = nowMicros() + savedTitleMicros;
 }
 
 void SdlHost::sleepUntil(int64_t micros) {
