@@ -23,6 +23,10 @@ deb=$work/zigwurm_${version}_$(dpkg --print-architecture).deb
 
 [ "$(dpkg-deb --field "$deb" Package)" = zigwurm ] || fail "package name $(dpkg-deb --field "$deb" Package)"
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb --field "$deb" Version)"
+# Debian's policy: a name and an e-mail address, as in "Name <address>".
+maintainer=$(dpkg-deb --field "$deb" Maintainer)
+name_and_address='^[^<>]+ <[^@<> ]+@[^@<> ]+>$'
+[[ "$maintainer" =~ $name_and_address ]] || fail "Maintainer is no name and address: $maintainer"
 depends=$(dpkg-deb --field "$deb" Depends)
 for library in libc6 libsdl2-2.0-0 libopenmpt0; do
   [[ "$depends" == *"$library ("* ]] || fail "Depends lacks $library: $depends"
