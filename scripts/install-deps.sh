@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, playing and testing need,
-# asking apt only when one is missing.
+# Installs the Debian 12 packages that building and playing need, and with no
+# argument those that testing needs too, asking apt only when one is missing.
+# Usage: install-deps.sh [play]
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libopenmpt-dev libpng-dev
+  libsdl2-dev libx11-dev libopenmpt-dev libpng-dev
   libcli11-dev libtomlplusplus-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick x11-utils
-  clang libclang-rt-14-dev
-  desktop-file-utils appstream groff-base dpkg-dev file matchbox-window-manager
 )
+case "${1:-}" in
+  play) ;;
+  "")
+    packages+=(
+      libgtest-dev libgmock-dev libbenchmark-dev
+      xvfb xfonts-base xdotool imagemagick x11-utils
+      clang libclang-rt-14-dev
+      desktop-file-utils appstream groff-base dpkg-dev file matchbox-window-manager
+    )
+    ;;
+  *)
+    echo "usage: $0 [play]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "services/keyboard.h"
 #include "services/screen.h"
@@ -68,6 +69,9 @@ class Host {
 
   virtual int64_t nowMicros() = 0;
   virtual void sleepUntil(int64_t micros) = 0;
+
+  // F12 wrote the picture into that file: a host with a window may say so.
+  virtual void screenshotSaved(const std::string& /*name*/) {}
 };
 
 }  // namespace platform

@@ -4,14 +4,18 @@
 // OpenGL is loaded.
 #include <SDL.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "hosts/desktop_errors.h"
 #include "hosts/picture_layout.h"
 #include "hosts/x11_wakeups.h"
 #include "inputs/gamepads.h"
@@ -23,6 +27,26 @@
 
 namespace platform {
 namespace {
+
+// The same words as on stderr, for a user who never sees stderr. Waits until
+// the box is dismissed; a box that cannot be shown is no further error.
+void showErrorBox(const std::string& program, const std::string& text) {
+  if (!errorWantsBox(isatty(STDERR_FILENO) == 1, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) return;
+  std::string message = text;
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, (program + " cannot start").c_str(), message.c_str(), nullptr);
+}
+
+// Every video driver SDL has but Wayland, in SDL's own order.
+std::string videoDriversButWayland() {
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view name = SDL_GetVideoDriver(i);
+    if (name == "wayland") continue;
+    drivers += (drivers.empty() ? "" : ",") + std::string(name);
+  }
+  return drivers;
+}
 
 class SdlHost : public Host {
  public:
@@ -46,10 +70,14 @@ class SdlHost : public Host {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count();
   }
   void sleepUntil(int64_t micros) override;
+  void screenshotSaved(const std::string& name) override;
 
  private:
   using Clock = std::chrono::steady_clock;
   static constexpr int64_t padLookMicros = 20'000;
+  static constexpr int64_t savedTitleMicros = 3'000'000;
+
+  bool noWindow(WindowAttempt attempt);
 
   void handle(const SDL_Event& event, Input& input);
   void placePicture(int windowWidth, int windowHeight);
@@ -72,6 +100,7 @@ class SdlHost : public Host {
   bool needsPresent_ = false, fullRedraw_ = true;
   ScreenPoint pointer_{0, 0};
   Rect shownCursor_;  // where the cursor was last drawn, in screen pixels
+  int64_t titleBackAt_ = -1;  // when the title names a screenshot: when it stops
 };
 
 // Without a display SDL falls back on a driver that shows nothing; a window
@@ -81,13 +110,29 @@ bool showsWindows(const char* videoDriver) {
   return name != "offscreen" && name != "dummy";
 }
 
+bool SdlHost::noWindow(WindowAttempt attempt) {
+  attempt.sdlError = SDL_GetError();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  const std::string line = title_ + ": cannot open a window: " + noWindowReason(attempt) + "\n";
+  std::fputs(line.c_str(), stderr);
+  showErrorBox(title_, line);
+  return false;
+}
+
 bool SdlHost::openWindow() {
   if (window_) return true;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  if (!showsWindows(SDL_GetCurrentVideoDriver())) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
-  }
+  WindowAttempt attempt;
+  attempt.display = std::getenv("DISPLAY");
+  attempt.waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+  attempt.driverAsked = std::getenv("SDL_VIDEODRIVER");
+  // Spares the user libwayland's complaint about XDG_RUNTIME_DIR.
+  if (!attempt.driverAsked &&
+      waylandOutOfReach(std::getenv("WAYLAND_SOCKET"), attempt.waylandDisplay, std::getenv("XDG_RUNTIME_DIR")))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriversButWayland().c_str());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return noWindow(attempt);
+  attempt.driverStarted = SDL_GetCurrentVideoDriver();
+  attempt.driverShowsWindows = showsWindows(attempt.driverStarted.c_str());
+  if (!attempt.driverShowsWindows) return noWindow(attempt);
   SDL_Rect usable{0, 0, screenWidth, screenHeight};
   SDL_GetDisplayUsableBounds(0, &usable);
   // Leave room for the window's frame.
@@ -96,10 +141,7 @@ bool SdlHost::openWindow() {
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              screenWidth * scale, screenHeight * scale, flags);
-  if (!window_) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
-  }
+  if (!window_) return noWindow(attempt);
   // A hint to window managers only: without one the window takes any size.
   SDL_SetWindowMinimumSize(window_, screenWidth, screenHeight);
   SDL_ShowCursor(SDL_DISABLE);
@@ -115,6 +157,7 @@ void SdlHost::closeWindow() {
   pads_.stop();
   SDL_DestroyWindow(window_);
   window_ = nullptr;
+  titleBackAt_ = -1;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -142,9 +185,14 @@ void SdlHost::pollInput(Input& input, int64_t restUntil) {
     return;
   }
   SDL_Event event;
+  if (titleBackAt_ >= 0 && nowMicros() >= titleBackAt_) {
+    SDL_SetWindowTitle(window_, title_.c_str());
+    titleBackAt_ = -1;
+  }
   int64_t rest = restUntil - nowMicros();
   // Pads wake no wait: look at them now and then.
   if (pads_.any()) rest = std::min(rest, padLookMicros);
+  if (titleBackAt_ >= 0) rest = std::min(rest, titleBackAt_ - nowMicros());
   if (rest >= 1000 && SDL_WaitEventTimeout(&event, static_cast<int>(rest / 1000)))
     handle(event, input);
   pads_.update();
@@ -296,6 +344,14 @@ void SdlHost::present(IndexedScreen& screen, const CursorImage& cursor) {
   if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
+// A sign that F12 did something, for a while; the title is the original's again after.
+void SdlHost::screenshotSaved(const std::string& name) {
+  if (!window_) return;
+  // Plain ASCII: SDL 2 sets the X11 title through the C locale, which garbles the rest.
+  SDL_SetWindowTitle(window_, (title_ + " - saved " + name).c_str());
+  titleBackAt_ = nowMicros() + savedTitleMicros;
+}
+
 void SdlHost::sleepUntil(int64_t micros) {
   // Sleep most of the way, then spin the last fraction for accuracy.
   constexpr int64_t spinMicros = 60;
@@ -324,5 +380,5 @@ void start(const char* programName, const Options& options) {
 void startPlatform(const char* programName) { platform::start(programName, {}); }
 
 void startPlatform(const char* programName, int argc, char** argv) {
-  platform::start(programName, platform::readCommandLine(programName, argc, argv));
+  platform::start(programName, platform::readCommandLine(programName, argc, argv, platform::showErrorBox));
 }

@@ -94,7 +94,8 @@ void serviceHost(bool idle) {
   rt.lastPoll = now;
   if (rt.input.screenshotWanted) {
     rt.input.screenshotWanted = false;
-    takeScreenshot(rt.screen, rt.settings.programName, std::time(nullptr));
+    if (const auto name = takeScreenshot(rt.screen, rt.settings.programName, std::time(nullptr)))
+      rt.host->screenshotSaved(*name);
   }
   if (interrupted) rt.input.breakPressed = true;
   if (closeAsked) rt.input.quit = true;

@@ -130,6 +130,50 @@ std::optional<Problem> readSettings(const toml::table& file, ConfigFile& config)
   return findTwice(config, std::move(moved));
 }
 
+std::string_view trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool isSteering(std::string_view name) {
+  if (name.size() < 9 || !name.starts_with("player") || name[6] < '1' || name[6] > '4' || name[7] != '.') return false;
+  return std::find(std::begin(directionNames), std::end(directionNames), name.substr(8)) != std::end(directionNames);
+}
+
+std::string inQuotes(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// A key name written bare, as in `up = I`, is no TOML value, and toml++ then
+// speaks of floats or booleans; the line itself shows what was meant.
+std::optional<std::string> unquotedKeyName(std::string_view text, int errorLine) {
+  std::string_view table, line;
+  int number = 0;
+  for (size_t start = 0; start <= text.size() && number < errorLine;) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    line = trimmed(text.substr(start, end - start));
+    if (++number < errorLine && line.starts_with('[') && !line.starts_with("[[") && line.ends_with(']'))
+      table = trimmed(line.substr(1, line.size() - 2));
+    start = end + 1;
+  }
+  const size_t equals = line.find('=');
+  if (number != errorLine || equals == std::string_view::npos) return std::nullopt;
+  const std::string_view key = trimmed(line.substr(0, equals));
+  std::string_view value = line.substr(equals + 1);
+  value = trimmed(value.substr(0, value.find('#')));
+  // A string gone wrong gets toml++'s words; a lone quote is a key's name.
+  if (value.empty() || ((value.front() == '"' || value.front() == '\'') && value.size() > 1)) return std::nullopt;
+  const std::string name = table.empty() ? std::string(key) : std::string(table) + "." + std::string(key);
+  if (!isSteering(name)) return std::nullopt;
+  return name + ": a key name goes in quotes, as in " + std::string(key) + " = " + inQuotes(value);
+}
+
 // The file's own words may hold line ends and other controls; the error stays
 // one line.
 std::string oneLine(const std::string& text) {
@@ -169,7 +213,8 @@ ConfigRead readConfigFile(const std::string& path, bool mustExist) {
     const toml::table file = toml::parse(text, path);
     problem = readSettings(file, config);
   } catch (const toml::parse_error& error) {
-    problem = Problem{int(error.source().begin.line), std::string(error.description())};
+    const int line = int(error.source().begin.line);
+    problem = Problem{line, unquotedKeyName(text, line).value_or(std::string(error.description()))};
   }
   if (problem) return {std::nullopt, oneLine(path + ":" + std::to_string(problem->line) + ": " + problem->text)};
   return {config, ""};

@@ -168,7 +168,7 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
   return {options, 0, ""};
 }
 
-Options readCommandLine(const std::string& program, int argc, char** argv) {
+Options readCommandLine(const std::string& program, int argc, char** argv, ErrorShower alsoShow) {
   CommandLine line = parseCommandLine(program, std::span<char* const>(argv, static_cast<size_t>(argc)));
   if (line.run) return *line.run;
   FILE* out = line.status == 0 ? stdout : stderr;
@@ -177,6 +177,7 @@ Options readCommandLine(const std::string& program, int argc, char** argv) {
     if (out == stdout) std::fprintf(stderr, "%s: standard output: %s\n", program.c_str(), std::strerror(errno));
     std::exit(usageError);
   }
+  if (line.status != 0 && alsoShow) alsoShow(program, line.text);
   std::exit(line.status);
 }
 

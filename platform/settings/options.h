@@ -53,7 +53,8 @@ inline constexpr int usageError = 2;
 CommandLine parseCommandLine(const std::string& program, std::span<char* const> args);
 
 // Parses the command line; on --help, --version or a usage error writes the
-// text and ends the program.
-Options readCommandLine(const std::string& program, int argc, char** argv);
+// text and ends the program, a usage error handed to `alsoShow` too if given.
+using ErrorShower = void (*)(const std::string& program, const std::string& text);
+Options readCommandLine(const std::string& program, int argc, char** argv, ErrorShower alsoShow = nullptr);
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package of a build folder, as cpack -G DEB makes it: its Depends
 # come from dpkg-shlibdeps, it holds the programs, the data and the desktop
-# files under /usr, and its programs run from where it unpacks.
+# files under /usr, every link of its documents leads to a file it holds, and
+# its programs run from where it unpacks.
 # Usage: debian_package_test.sh CPACK BUILD_DIR VERSION
 set -euo pipefail
 cpack=$1
@@ -22,6 +23,10 @@ deb=$work/zigwurm_${version}_$(dpkg --print-architecture).deb
 
 [ "$(dpkg-deb --field "$deb" Package)" = zigwurm ] || fail "package name $(dpkg-deb --field "$deb" Package)"
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb --field "$deb" Version)"
+# Debian's policy: a name and an e-mail address, as in "Name <address>".
+maintainer=$(dpkg-deb --field "$deb" Maintainer)
+name_and_address='^[^<>]+ <[^@<> ]+@[^@<> ]+>$'
+[[ "$maintainer" =~ $name_and_address ]] || fail "Maintainer is no name and address: $maintainer"
 depends=$(dpkg-deb --field "$deb" Depends)
 for library in libc6 libsdl2-2.0-0 libopenmpt0; do
   [[ "$depends" == *"$library ("* ]] || fail "Depends lacks $library: $depends"
@@ -36,6 +41,17 @@ for file in ./usr/bin/zigwurm ./usr/bin/leveledit ./usr/share/zigwurm/LEV1.DAT .
 done
 
 dpkg-deb --extract "$deb" "$work/root"
+# Every relative link of the documents shipped leads to a file shipped.
+doc=$work/root/usr/share/doc/zigwurm
+[ -f "$doc/README.md" ] || fail "the package lacks its README"
+while IFS= read -r page; do
+  while IFS= read -r target; do
+    case $target in
+      *://* | mailto:* | '#'*) continue ;;
+    esac
+    [ -e "$(dirname "$page")/${target%%#*}" ] || fail "${page#"$work/root"} links to $target, which the package lacks"
+  done < <(grep -oE '\]\([^)]*\)' "$page" | sed 's/^](//; s/)$//')
+done < <(find "$doc" -name '*.md')
 # An empty settings folder: the player's own plays no part.
 mkdir "$work/settings"
 export XDG_CONFIG_HOME=$work/settings HOME=$work/settings

@@ -2,9 +2,10 @@
 # The installed game end to end. Installs the build into a scratch prefix and
 # moves the tree elsewhere; checks what was installed, validates the desktop
 # entries, the metainfo and the manual pages; runs --help, --version and a bad
-# option of both programs with no display. Then, under Xvfb, starts the game
-# from an empty folder with an empty home, so that only the installed tree can
-# hold its files: the level screen of the shipped level 1. A different
+# option of both programs, and every command of the menu entries, with no
+# display. Then, under Xvfb, starts the game from an empty folder with an
+# empty home, so that only the installed tree can hold its files: the level
+# screen of the shipped level 1. A different
 # LEV1.DAT in the player's folder wins the next time. Last, under a window
 # manager, --fullscreen asks for full screen and Alt+Enter leaves it.
 # Usage: installed_tree_test.sh CMAKE BUILD_DIR VERSION CLOSE_WINDOW
@@ -89,6 +90,14 @@ for program in zigwurm leveledit; do
     fail "$program --bogus: status $status, stdout '$out', stderr '$err'"
   [[ "$err" == "$program: "*"--bogus"*"$program --help"* ]] || fail "$program --bogus wrote '$err'"
 done
+# Every command of the menu entries and their actions gets past its options
+# to the window, which no display lets it open.
+while IFS= read -r command; do
+  read -ra words <<<"$command"
+  run "${words[@]}"
+  [ "$status" = 1 ] && [ "$err" = "${words[0]}: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)" ] ||
+    fail "the menu's $command: status $status, stderr '$err'"
+done < <(sed -n 's/^Exec=//p' "$tree"/share/applications/*.desktop)
 
 start_xvfb
 trap clean_up EXIT

@@ -88,6 +88,20 @@ TEST(ConfigFile, ABadFileIsOneLineNamingTheFileTheLineAndTheProblem) {
       {"[player1]\nup = \"I\"\n[player2]\ndown = \"i\"\n", "4: player2.down: \"I\" is already player1.up's key"},
       {"[player2]\ndown = \"I\"\n[player1]\nup = \"I\"\n", "4: player1.up: \"I\" is already player2.down's key"},
       {"player1 = { up = \"Q\", down = \"Q\" }\n", "1: player1.down: \"Q\" is already player1.up's key"},
+      // A key name without its quotes is no TOML value.
+      {"[player1]\nup = I\n", "2: player1.up: a key name goes in quotes, as in up = \"I\""},
+      {"[player4]\ndown = Keypad 2\n", "2: player4.down: a key name goes in quotes, as in down = \"Keypad 2\""},
+      {"[ player2 ]\r\n  left=Left   # the arrow\r\n", "2: player2.left: a key name goes in quotes, as in left = \"Left\""},
+      {"[player2]\nup = [\n", "2: player2.up: a key name goes in quotes, as in up = \"[\""},
+      {"[player2]\ndown = '\n", "2: player2.down: a key name goes in quotes, as in down = \"'\""},
+      {"[player2]\nright = \\\n", "2: player2.right: a key name goes in quotes, as in right = \"\\\\\""},
+      {"speed = 50\nplayer3.right = L\n", "2: player3.right: a key name goes in quotes, as in player3.right = \"L\""},
+      {"[player1]\nup = \"I\"\n[player3]\nright = L\n", "4: player3.right: a key name goes in quotes"},
+      // Elsewhere a bare word is toml++'s to name.
+      {"speed = fast\n", "1: Error while parsing"},
+      {"[player1]\nforward = I\n", "2: Error while parsing"},
+      {"[player5]\nup = I\n", "2: Error while parsing"},
+      {"[player1]\nup = \"I\n", "2: Error while parsing"},
       // The file's own words stay on the one line.
       {"[player1]\nup = \"Keypad\\nEight\"\n", "2: player1.up: no key is named \"Keypad\\nEight\""},
       {"[player1]\nup = \"\\u0007\"\n", "2: player1.up: no key is named \"\\x07\""},

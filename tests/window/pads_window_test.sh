@@ -5,7 +5,8 @@
 # end the game, leave the final scores and the program; one is unplugged
 # mid-game and another takes its number. F12 writes the picture: in the game it
 # shows all four turns, on the final scores it equals the window. In the
-# editor the shot leaves out the mouse cursor. A bad settings file ends the
+# editor the shot leaves out the mouse cursor. The title names each shot for a
+# few seconds. A bad settings file ends the
 # game before its window.
 #   pads_window_test.sh PADS_DEMO LEVELEDIT BUILD_DIR
 set -euo pipefail
@@ -35,6 +36,18 @@ all_turned() {
     [ "$(count_pixels "$1" 640x296+0+40 255,85,85)" -gt 0 ] &&
     [ "$(count_pixels "$1" 472x440+0+40 255,85,255)" -gt 0 ] &&
     [ "$(count_pixels "$1" 480x440+160+40 255,255,85)" -gt 0 ]
+}
+
+# titled WINDOW TITLE: the window has that title within ten seconds.
+titled() {
+  local now
+  for _ in $(seq 100); do
+    now=$(xdotool getwindowname "$1" 2>/dev/null || true)
+    [ "$now" = "$2" ] && return 0
+    sleep 0.1
+  done
+  echo "the window's title is '$now', expected '$2'" >&2
+  return 1
 }
 
 # new_shot PREFIX: waits for a new F12 picture and prints its name.
@@ -102,6 +115,7 @@ done
 [ -n "$turned" ] || { echo "not every worm turned" >&2; exit 1; }
 xdotool key --window "$window" F12
 in_game=$(new_shot zigwurm)
+titled "$window" "zigwurm - saved $in_game"
 echo "unplug 2" >&3                               # mid-game: player 2's pad goes,
 echo plug >&3                                     # and pad 3 takes its number
 if ! all_turned "$in_game" || [ "$(identify -format %wx%h "$in_game")" != 640x480 ]; then
@@ -114,7 +128,9 @@ echo "press 1 back" >&3                           # Escape: the final scores
 wait_for_pixels "$window" scores.png "2 200 0,0,170"
 xdotool key --window "$window" F12
 scores=$(new_shot zigwurm)
+titled "$window" "zigwurm - saved $scores"
 wait_for_picture "$window" scores-window.png "$scores"
+titled "$window" zigwurm                          # for a few seconds only
 echo "press 3 a" >&3                              # back to the title
 wait_for_picture "$window" title-again.png title.png
 echo "press 1 back" >&3                           # and out
@@ -129,6 +145,7 @@ xdotool mousemove --window "$window" 300 300
 wait_for_pixels "$window" editor.png "600 400 0,0,170"
 xdotool key --window "$window" F12
 editor=$(new_shot leveledit)
+titled "$window" "leveledit - saved $editor"
 import -window "$window" editor-window.png
 # Only the cursor's 16 x 16 pixels differ: the shot has the arena beneath it.
 differ=$(compare -metric AE "$editor" editor-window.png null: 2>&1 || true)
@@ -137,6 +154,7 @@ if [ "$differ" -lt 1 ] || [ "$differ" -gt 256 ] || [ "$under" != 1 ]; then
   echo "the editor's shot differs from its window in $differ pixels, $under colours under the cursor" >&2
   exit 1
 fi
+titled "$window" leveledit
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=

@@ -3,8 +3,8 @@
 # and in a scratch folder: checks the exit status, stderr word for word (so a
 # crash or a sanitizer report fails the case too) and that no file is damaged.
 # Usage: ways_out_test.sh WAY ZIGWURM LEVELEDIT CLOSE_WINDOW DATA_DIR
-#   no_display             no window can be opened (either program): the BGI
-#                          error line, 1
+#   no_display             no window can be opened (either program): a line
+#                          that says why, the BGI error line, 1
 #   escape_on_title        Escape on the title: 0
 #   interrupt_on_title     SIGINT from the terminal on the title: "^C", 255
 #   break_in_game          Ctrl+Pause during a game, music playing: "^C", 255
@@ -23,6 +23,14 @@
 #   editor_close_in_save   the editor's window closed during a save: 0, the
 #                          old LEV.DAT kept, no temporary file left
 #   editor_break_in_save   Ctrl+Pause during a save: "^C", 255, the same
+#   settings_error_box     a bad settings file, stderr not a terminal: its
+#                          line also in a box, which Return dismisses; 2
+#   usage_error_box        the same for an unknown option, the box closed as
+#                          a window manager closes it; 2
+#   no_window_box          a display, but a video driver that shows no
+#                          window: why, on stderr and in a box; the BGI error
+#                          line, 1
+#   usage_error_on_terminal  stderr a terminal: the line only, no box; 2
 set -euo pipefail
 way=$1
 zigwurm=$(realpath "$2")
@@ -125,13 +133,17 @@ expect_trap_scores() {
 case $way in
   no_display)
     shipped_data
-    # Neither X nor Wayland: the runtime folder holds no Wayland socket.
+    # Neither X nor Wayland: a runtime folder that holds no Wayland socket, or
+    # none at all, which libwayland would complain of.
     for program in "$zigwurm" "$leveledit"; do
-      env -u WAYLAND_DISPLAY DISPLAY= XDG_RUNTIME_DIR="$work" "$program" >stdout.txt 2>stderr.txt &
-      pid=$!
-      finish 1 ""
-      [ "$(tail -n 1 stdout.txt)" = "BGI Error: Graphics not initialized (use InitGraph)" ] ||
-        fail "$program wrote '$(cat stdout.txt)'"
+      for runtime in "XDG_RUNTIME_DIR=$work" "-u XDG_RUNTIME_DIR"; do
+        # shellcheck disable=SC2086
+        env -u WAYLAND_DISPLAY $runtime DISPLAY= "$program" >stdout.txt 2>stderr.txt &
+        pid=$!
+        finish 1 "$(basename "$program"): cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n"
+        [ "$(tail -n 1 stdout.txt)" = "BGI Error: Graphics not initialized (use InitGraph)" ] ||
+          fail "$program with $runtime wrote '$(cat stdout.txt)'"
+      done
     done
     ;;
   escape_on_title)
@@ -251,6 +263,47 @@ case $way in
     fi
     [ "$(cat LEV.DAT)" = "the previous level" ] || fail "LEV.DAT changed"
     [ ! -e LEV.DAT.tmp ] || fail "the temporary file was left behind"
+    ;;
+  settings_error_box | usage_error_box | no_window_box)
+    shipped_data
+    case $way in
+      settings_error_box)
+        mkdir -p "$XDG_CONFIG_HOME/zigwurm"
+        printf '[player1]\nup = "Escape"\n' >"$XDG_CONFIG_HOME/zigwurm/zigwurm.toml"
+        run=("$zigwurm") name=zigwurm status=2
+        said="zigwurm: $XDG_CONFIG_HOME/zigwurm/zigwurm.toml:2: player1.up: \"Escape\" ends the game and cannot steer\n"
+        ;;
+      usage_error_box)
+        run=("$leveledit" --bogus) name=leveledit status=2
+        said="leveledit: --bogus is not an option (try 'leveledit --help')\n"
+        ;;
+      no_window_box)
+        run=(env SDL_VIDEODRIVER=dummy "$zigwurm") name=zigwurm status=1
+        said="zigwurm: cannot open a window: SDL_VIDEODRIVER=dummy shows no window\n"
+        ;;
+    esac
+    "${run[@]}" </dev/null >stdout.txt 2>stderr.txt &
+    pid=$!
+    box=$(wait_for_box "$name cannot start") || fail "stderr: $(cat stderr.txt)"
+    kill -0 "$pid" 2>/dev/null || fail "ended before its box was dismissed"
+    if [ "$way" = usage_error_box ]; then
+      "$close_window" "$box"
+    else
+      xdotool windowfocus --sync "$box" key Return
+    fi
+    finish "$status" "$said"
+    if [ "$way" = no_window_box ]; then
+      [ "$(tail -n 1 stdout.txt)" = "BGI Error: Graphics not initialized (use InitGraph)" ] ||
+        fail "wrote '$(cat stdout.txt)'"
+    fi
+    ;;
+  usage_error_on_terminal)
+    # A box would wait for ever: the time limit ends it and fails the case.
+    status=0
+    timeout 20 script -qec "$leveledit --bogus" /dev/null </dev/null >said.txt || status=$?
+    [ "$status" = 2 ] || fail "status $status, expected 2; wrote '$(cat said.txt)'"
+    [ "$(tr -d '\r' <said.txt)" = "leveledit: --bogus is not an option (try 'leveledit --help')" ] ||
+      fail "wrote '$(cat said.txt)'"
     ;;
   *)
     fail "no such way out"

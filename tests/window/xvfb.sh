@@ -74,6 +74,23 @@ wait_for_window() {
   return 1
 }
 
+# Prints the id of the top-level window with that title once it is mapped.
+# SDL's message boxes name themselves in UTF-8 only, which xdotool's search
+# does not read; xwininfo does.
+wait_for_box() {
+  local id
+  for _ in $(seq 300); do
+    id=$(xwininfo -root -children 2>/dev/null | awk -v name="\"$1\":" 'index($0, name) { print $1; exit }')
+    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "no box titled $1" >&2
+  return 1
+}
+
 # expect_pixel FILE X Y "R,G,B"
 expect_pixel() {
   local got
