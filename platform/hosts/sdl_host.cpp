@@ -369,6 +369,7 @@ void start(const char* programName, const Options& options) {
   settings.levelFile = options.levelFile;
   settings.soundDevice = options.sound.value_or(-1);
   settings.keys = options.keys;
+  settings.computer = options.computer;
   installHost(std::make_unique<SdlHost>(programName, options), std::move(settings));
   installInterruptHandler();
   startReplays(programName, options);

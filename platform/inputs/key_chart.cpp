@@ -39,10 +39,21 @@ std::string centred(const std::string& text) {
 
 }  // namespace
 
-std::array<std::string, 3> keyChartLines(const KeyBindings& bindings, const std::array<std::string_view, 3>& lines) {
-  if (bindings.keys() == defaultSteeringKeys) return {std::string(lines[0]), std::string(lines[1]), std::string(lines[2])};
+std::array<std::string, 3> keyChartLines(const KeyBindings& bindings, const std::array<Skill, 4>& computer,
+                                         const std::array<std::string_view, 3>& lines) {
+  const bool byComputer = std::any_of(computer.begin(), computer.end(), [](Skill s) { return s != Skill::none; });
+  if (bindings.keys() == defaultSteeringKeys && !byComputer)
+    return {std::string(lines[0]), std::string(lines[1]), std::string(lines[2])};
   std::array<std::string, 3> chart;
   for (int p = 0; p < steeringPlayers; ++p) {
+    if (computer[size_t(p)] != Skill::none) {
+      std::string skill(skillName(computer[size_t(p)]));
+      std::transform(skill.begin(), skill.end(), skill.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+      chart[0] += centred("COMPUTER");
+      chart[1] += centred(skill);
+      chart[2] += centred("");
+      continue;
+    }
     std::string label[4];
     for (int d = 0; d < 4; ++d) {
       const int usage = bindings.keys()[p][d];
@@ -59,5 +70,5 @@ std::array<std::string, 3> keyChartLines(const KeyBindings& bindings, const std:
 }  // namespace platform
 
 KeyChart steeringKeyChart(const std::array<std::string_view, 3>& lines) {
-  return platform::keyChartLines(platform::runtime().settings.keys, lines);
+  return platform::keyChartLines(platform::runtime().settings.keys, platform::runtime().settings.computer, lines);
 }

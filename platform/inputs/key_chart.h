@@ -5,13 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "inputs/computer_worms.h"
 #include "inputs/key_bindings.h"
 
 namespace platform {
 
-// The chart's three lines for these bindings: `lines` as they are for the
-// keys every player always had, else four blocks, a player each, of the up
-// key over the left and right keys over the down key.
-std::array<std::string, 3> keyChartLines(const KeyBindings& bindings, const std::array<std::string_view, 3>& lines);
+// The chart's three lines for these bindings and computer players: `lines` as
+// they are for the keys every player always had and no computer player, else
+// four blocks, a player each, of the up key over the left and right keys over
+// the down key, or of "COMPUTER" over its skill.
+std::array<std::string, 3> keyChartLines(const KeyBindings& bindings, const std::array<Skill, 4>& computer,
+                                         const std::array<std::string_view, 3>& lines);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "inputs/computer_worms.h"
 #include "inputs/replay.h"
 #include "services/fonts.h"
 #include "services/runtime.h"
@@ -103,6 +104,9 @@ bool keyWaiting() {
   // The first poll after other work is a look at the keyboard, as a tick
   // takes; polls in a row wait for a key.
   const bool look = rt.idlePolls == 0;
+  // Computer worms type their keys as a tick looks at the keyboard; a replay
+  // has their keys already.
+  if (look && !platform::replayAnswersKeys()) platform::computerWormsLook(rt.screen, rt.seed, rt.input.keys);
   platform::recordKeyWaiting(look);
   if (platform::replayAnswersKeys()) {
     const bool answer = platform::replayKeyWaiting(look);
@@ -173,8 +177,9 @@ void clearLineEnd() {
 void useGraphicsConsole() { runtime().console.onGraphics = runtime().graphics.open; }
 
 void seedRandom() {
-  runtime().random.seed(platform::replaySeed(
-      static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count())));
+  platform::Runtime& rt = runtime();
+  rt.seed = platform::replaySeed(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  rt.random.seed(rt.seed);
 }
 
 int16_t randomBelow(int16_t n) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hosts/host.h"
+#include "inputs/computer_worms.h"
 #include "inputs/key_bindings.h"
 #include "services/fonts.h"
 #include "services/screen.h"
@@ -39,6 +40,7 @@ struct RunSettings {
   std::string levelFile;                // the editor's own, or none: LEV.DAT
   int16_t soundDevice = -1;             // the music's output without the menu, or -1
   KeyBindings keys;                     // who steers with which key, for the title's chart
+  std::array<Skill, 4> computer{};      // the players the computer steers, and how well
 };
 
 // A press that the mouse driver's status calls go on reporting, with its place.
@@ -60,6 +62,7 @@ struct Runtime {
   int cursorLevel = -1;        // shown while 0; drivers count hides below it
   PressLatch pressLatch;
   std::mt19937 random{1};
+  uint32_t seed = 1;  // the random source's, which computer worms take their own from
   int idlePolls = 0;          // polls in a row that found nothing and did nothing else
   int64_t lastPresent = -1'000'000, lastPoll = -1'000'000;
 };

@@ -70,10 +70,17 @@ std::optional<Problem> readPlayer(int player, const toml::node& value, ConfigFil
   const toml::table* table = value.as_table();
   if (!table) return Problem{lineOf(value), name + " must be a table of up, left, right and down"};
   for (const auto& [key, entry] : *table) {
+    if (key.str() == "computer") {
+      const auto skill = entry.value_exact<std::string>();
+      if (!skill || !skillNamed(*skill))
+        return Problem{lineOf(entry), name + ".computer must be \"easy\", \"normal\" or \"hard\""};
+      config.computer[size_t(player)] = *skillNamed(*skill);
+      continue;
+    }
     const auto direction = std::find(std::begin(directionNames), std::end(directionNames), key.str());
     if (direction == std::end(directionNames))
       return Problem{lineOf(entry), "unknown setting " + name + "." + std::string(key.str()) +
-                                        " (a player has up, left, right and down)"};
+                                        " (a player has up, left, right, down and computer)"};
     const int d = int(direction - std::begin(directionNames));
     const auto keyName = entry.value_exact<std::string>();
     if (!keyName)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "inputs/computer_worms.h"
 #include "inputs/key_bindings.h"
 
 namespace platform {
@@ -14,6 +15,7 @@ struct ConfigFile {
   SteeringTable<int> keys = defaultSteeringKeys;  // by USB usage
   std::optional<int> speedPercent;
   std::optional<int> soundDevice;  // the sound menu's answer, given once for every start
+  std::array<Skill, steeringPlayers> computer{};  // players the computer steers
 };
 
 inline constexpr int slowestSpeed = 10, fastestSpeed = 400;

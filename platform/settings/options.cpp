@@ -104,6 +104,7 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
   const bool game = program == "zigwurm";
   std::optional<std::string> configFile, levelFolder;
   std::optional<int> speed, sound;
+  std::optional<std::string> computerList, skill;
   CLI::Option* levelOptions[2] = {nullptr, nullptr};
   // zigwurm's replays: one file to record, replay or time.
   std::vector<CLI::Option*> replayFiles;
@@ -125,6 +126,13 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
     app.add_option("--sound", sound, "Play the music on device N of the sound menu without asking (0 silent)")
         ->check(wholeNumber(0, 9))
         ->option_text("N");
+    app.add_option("--computer", computerList, "The computer steers these players, such as 2,3,4")
+        ->option_text("LIST");
+    app.add_option("--skill", skill, "How well it steers them: easy, normal (the default) or hard")
+        ->check(CLI::Validator(
+            [](std::string& name) { return skillNamed(name) ? std::string() : name + " is not easy, normal or hard"; },
+            ""))
+        ->option_text("SKILL");
     levelOptions[0] = app.add_option("--level", options.firstLevel, "Begin every game at level N, LEVN.DAT")
                           ->check(wholeNumber(1, 999))
                           ->option_text("N");
@@ -140,6 +148,19 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
     for (const CLI::Option* level : levelOptions)
       if (level && given(level) && (given(replayFiles[1]) || given(replayFiles[2])))
         throw CLI::ValidationError(level->get_name(), "not with --replay or --timedemo, which play the recorded levels");
+    if (skill && !computerList) throw CLI::ValidationError("--skill", "only with --computer");
+    if (computerList) {
+      // Player numbers 1 to 4, by commas.
+      std::string_view rest = *computerList;
+      while (true) {
+        const std::string_view number = rest.substr(0, rest.find(','));
+        if (number.size() != 1 || number[0] < '1' || number[0] > '4')
+          throw CLI::ValidationError("--computer", std::string(number) + " is not a player from 1 to 4");
+        options.computer[size_t(number[0] - '1')] = skillNamed(skill.value_or("normal")).value();
+        if (number.size() == rest.size()) break;
+        rest.remove_prefix(number.size() + 1);
+      }
+    }
     if (levelFolder && !std::filesystem::is_directory(*levelFolder))
       throw CLI::ValidationError("--levels", *levelFolder + " is not a folder");
     if (!game && given(app.get_option("FILE")) && options.levelFile.empty())
@@ -161,6 +182,8 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
     if (sound) options.sound = static_cast<int16_t>(*sound);
     else if (config.settings->soundDevice) options.sound = static_cast<int16_t>(*config.settings->soundDevice);
     options.levelFolder = levelFolder.value_or("");
+    for (size_t p = 0; p < options.computer.size(); ++p)
+      if (options.computer[p] == Skill::none) options.computer[p] = config.settings->computer[p];
     options.pads = true;
     if (const std::string folder = configFolder(); !folder.empty())
       options.padMappings = folder + "/gamecontrollerdb.txt";

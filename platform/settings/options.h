@@ -2,11 +2,13 @@
 // that --help, --version and a usage error never open a window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "inputs/computer_worms.h"
 #include "inputs/key_bindings.h"
 
 namespace platform {
@@ -31,6 +33,8 @@ struct Options {
   // the level files come from.
   int16_t firstLevel = 1;
   std::string levelFolder;
+  // zigwurm only: the players the computer steers, and how well.
+  std::array<Skill, 4> computer{};
   // leveledit only: the level file to open and save, instead of LEV.DAT.
   std::string levelFile;
 };

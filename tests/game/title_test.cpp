@@ -171,6 +171,16 @@ TEST_F(TitleScreen, TheKeyChartShowsMovedKeys) {
   }
 }
 
+// Computer players: the chart names them instead of their keys.
+TEST_F(TitleScreen, TheKeyChartNamesComputerPlayers) {
+  platform::runtime().settings.computer = {platform::Skill::none, platform::Skill::hard, platform::Skill::none,
+                                           platform::Skill::easy};
+  showTitleWith({{false, '1'}});
+  EXPECT_TRUE(rowShows(19, "         W              COMPUTER              UP              COMPUTER"));
+  EXPECT_TRUE(rowShows(20, "        A D               HARD            LEFT RIGHT            EASY"));
+  EXPECT_TRUE(rowShows(21, "         S                                   DOWN"));
+}
+
 TEST_F(TitleScreen, TakesOneToFourOrEscapeAndIgnoresEveryOtherKey) {
   const struct {
     const char* name;

@@ -68,7 +68,7 @@ TEST(ConfigFile, ABadFileIsOneLineNamingTheFileTheLineAndTheProblem) {
       {"sped = 100\n", "1: unknown setting sped (there are speed, sound and player1 to player4)"},
       {"[player5]\nup = \"I\"\n", "1: unknown setting player5 (there are speed, sound and player1 to player4)"},
       {"player1 = 3\n", "1: player1 must be a table of up, left, right and down"},
-      {"[player1]\nforward = \"I\"\n", "2: unknown setting player1.forward (a player has up, left, right and down)"},
+      {"[player1]\nforward = \"I\"\n", "2: unknown setting player1.forward (a player has up, left, right, down and computer)"},
       {"[player1]\nup = 8\n", "2: player1.up must be a key name in quotes, such as \"I\" or \"Keypad 8\""},
       {"[player1]\nup = \"Keypad Eight\"\n", "2: player1.up: no key is named \"Keypad Eight\""},
       {"[player3]\nleft = \"Escape\"\n", "2: player3.left: \"Escape\" ends the game and cannot steer"},

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -133,6 +134,15 @@ TEST(CommandLine, HelpVersionAndUsageErrorsEndAtOnce) {
       {game, nullptr, {"--level", "2", "--replay", "a"}, 2, "zigwurm: --level" + replayedLevels},
       {game, nullptr, {"--timedemo", "a", "--levels", "."}, 2, "zigwurm: --levels" + replayedLevels},
       {editor, nullptr, {"--level", "2"}, 2, "leveledit: --level is not an option" + hint},
+      // Computer players: which and how well.
+      {game, nullptr, {"--computer", "5"}, 2, "zigwurm: --computer: 5 is not a player from 1 to 4" + hint},
+      {game, nullptr, {"--computer", "2,x"}, 2, "zigwurm: --computer: x is not a player from 1 to 4" + hint},
+      {game, nullptr, {"--computer", "2,"}, 2, "zigwurm: --computer:  is not a player from 1 to 4" + hint},
+      {game, nullptr, {"--computer", "2", "--skill", "great"}, 2, "zigwurm: --skill: great is not easy, normal or hard" + hint},
+      {game, nullptr, {"--skill", "hard"}, 2, "zigwurm: --skill: only with --computer" + hint},
+      {game, "[player2]\ncomputer = \"best\"\n", {}, 2,
+       "zigwurm: [^\n]*zigwurm.toml:2: player2.computer must be \"easy\", \"normal\" or \"hard\"\n"},
+      {editor, nullptr, {"--computer", "2"}, 2, "leveledit: --computer is not an option" + hint},
   };
   ASSERT_EQ(mkfifo("fifo.toml", 0600), 0);  // would wait for a writer for ever
   std::ofstream("huge.toml").close();
@@ -236,6 +246,31 @@ TEST(CommandLine, TheSoundDeviceTheLevelsAndTheEditedFile) {
     EXPECT_EQ(line.run->firstLevel, c.firstLevel) << name;
     EXPECT_EQ(line.run->levelFolder, c.levelFolder) << name;
     EXPECT_EQ(line.run->levelFile, c.levelFile) << name;
+  }
+}
+
+// The players the computer steers, from the command line or the settings.
+TEST(CommandLine, ComputerPlayers) {
+  ScratchConfig config;
+  using platform::Skill;
+  const struct {
+    const char* file;
+    std::vector<std::string> args;
+    std::array<Skill, 4> computer;
+  } cases[] = {
+      {nullptr, {}, {}},
+      {nullptr, {"--computer", "2,3,4"}, {Skill::none, Skill::normal, Skill::normal, Skill::normal}},
+      {nullptr, {"--computer=1", "--skill", "hard"}, {Skill::hard, Skill::none, Skill::none, Skill::none}},
+      {"[player3]\ncomputer = \"easy\"\n", {}, {Skill::none, Skill::none, Skill::easy, Skill::none}},
+      {"[player3]\ncomputer = \"easy\"\n", {"--computer", "3,4", "--skill", "hard"},
+       {Skill::none, Skill::none, Skill::hard, Skill::hard}},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove("zigwurm/zigwurm.toml");
+    if (c.file) writeFile("zigwurm/zigwurm.toml", c.file);
+    const platform::CommandLine line = parse("zigwurm", c.args);
+    ASSERT_TRUE(line.run) << ::testing::PrintToString(c.args) << ": " << line.text;
+    EXPECT_EQ(line.run->computer, c.computer) << ::testing::PrintToString(c.args);
   }
 }
 

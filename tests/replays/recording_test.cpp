@@ -19,7 +19,9 @@
 #include "../common/level_files.h"
 #include "console.h"
 #include "game.h"
+#include "graphics.h"
 #include "inputs/replay.h"
+#include "play.h"
 #include "program.h"
 #include "services/runtime.h"
 #include "test_support.h"
@@ -575,6 +577,58 @@ TEST_F(Recording, AGameFromALevelPackReplaysWithoutIt) {
   zigwurmMain();
   ASSERT_EQ(platform::replayedGameEnds().size(), 1u);
   EXPECT_EQ(platform::replayedGameEnds()[0].screenHash, recorded.games[0].screenHash);
+}
+
+}  // namespace
+
+namespace {
+
+// Computer worms play two players' games: the same seed plays the same game,
+// and a recording of one replays with no computer player at all.
+TEST_F(Recording, ComputerWormsPlayTheSameGameFromTheSameSeedAndReplayWithoutThem) {
+  const auto play = [](uint32_t seed) {
+    platform::RunSettings settings;
+    settings.computer = {platform::Skill::hard, platform::Skill::easy, platform::Skill::none, platform::Skill::none};
+    platform::installHost(std::make_unique<platform::HeadlessHost>(), settings);
+    openGraphics(vgaDriver, vgaHighMode, "");
+    platform::runtime().seed = seed;
+    platform::runtime().random.seed(seed);
+    game = GameState{};
+    game.playerCount = 2;
+    prepareGame();
+    beginPlay();
+    for (int tick = 0; tick < 600 && !playTick(); ++tick) {
+    }
+    return std::pair{platform::screenHash(platform::runtime().screen),
+                     std::vector<int16_t>{game.worms[1].score, game.worms[2].score}};
+  };
+  const auto first = play(12345), again = play(12345), other = play(54321);
+  EXPECT_EQ(first, again);
+  EXPECT_NE(first.first, other.first);
+  EXPECT_GT(first.second[0], 0) << "the hard worm ate nothing in 600 ticks";
+
+  platform::RunSettings computer;
+  computer.computer = {platform::Skill::none, platform::Skill::normal, platform::Skill::normal, platform::Skill::none};
+  platform::installHost(std::make_unique<platform::HeadlessHost>(), computer);
+  auto& live = static_cast<platform::HeadlessHost&>(*platform::runtime().host);
+  live.key(1'500'000, '0');
+  live.key(2 * second, '3');
+  live.key(8 * second, 27);
+  live.key(9 * second, ' ');
+  live.key(10 * second, 27);
+  game = GameState{};
+  platform::recordRun("zigwurm", "computer.zwr");
+  zigwurmMain();
+  runExitSteps();
+  const platform::Replay recorded = platform::decodeReplay(fileBytes("computer.zwr"));
+  ASSERT_EQ(recorded.games.size(), 1u);
+  EXPECT_GT(recorded.games[0].keys.size(), 5u) << "the computer worms typed their turns";
+  startHeadless(false);
+  game = GameState{};
+  platform::replayForTest(recorded);
+  zigwurmMain();
+  ASSERT_EQ(platform::replayedGameEnds().size(), 1u);
+  EXPECT_EQ(platform::replayedGameEnds()[0].scores, recorded.games[0].scores);
 }
 
 }  // namespace
