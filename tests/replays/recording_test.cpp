@@ -487,7 +487,13 @@ TEST_F(RecordedRun, AFailedWriteStopsTheRecordingAndKeepsTheGamesBefore) {
   const platform::Replay kept = platform::decodeReplay(fileBytes("small.zwr"));
   EXPECT_TRUE(kept.cutShort);
   ASSERT_EQ(kept.games.size(), 1u);
-  EXPECT_EQ(kept.games[0].scores, recorded.games[0].scores);
+  // The first game whole: its players and keys as scripted (the seed, from
+  // the clock, is another, so its numbers and scores may be too).
+  EXPECT_TRUE(kept.games[0].finished);
+  EXPECT_EQ(kept.games[0].players, recorded.games[0].players);
+  ASSERT_EQ(kept.games[0].keys.size(), recorded.games[0].keys.size());
+  for (size_t i = 0; i < kept.games[0].keys.size(); ++i)
+    EXPECT_EQ(kept.games[0].keys[i].codes, recorded.games[0].keys[i].codes) << i;
 }
 
 // A level file whose last line never ends would make a recording larger than
