@@ -2,7 +2,7 @@
 # A game of two in a real window: player 1 on the keys, nobody pressing them,
 # player 2 steered by the computer (--computer 2), with no sound menu
 # (--sound 0). The computer worm eats: player 2's score changes. Escape ends
-# the game; the title lists player 2 as the computer's.
+# the game, a key the final scores and Escape the title.
 #   computer_window_test.sh ZIGWURM BUILD_DIR
 set -euo pipefail
 zigwurm=$(realpath "$1")
@@ -34,11 +34,6 @@ if [ -z "$ate" ]; then
   echo "player 2's computer worm ate nothing in 30 seconds" >&2
   exit 1
 fi
-xdotool key --window "$window" Escape
-wait_for_pixels "$window" scores.png "2 200 $blue"
-xdotool key --window "$window" space
-wait_for_pixels "$window" title.png "320 150 $lightRed"
-xdotool key --window "$window" Escape 2>/dev/null || true
-wait_exit "$pid" 0
+leave_game "$window" "$pid"
 pid=
 echo "computer window test passed"

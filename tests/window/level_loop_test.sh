@@ -115,12 +115,7 @@ play() {
   wait_for_pixels "$window" "$label-title.png" "600 400 $blue" "320 150 $lightRed"
   xdotool key --window "$window" 2
   wait_for_pixels "$window" shot.png "2 200 0,255,255" "${checks[@]}"
-  xdotool key --window "$window" Escape
-  wait_for_pixels "$window" shot.png "2 200 $blue"
-  xdotool key --window "$window" space
-  wait_for_pixels "$window" shot.png "320 150 $lightRed"
-  xdotool key --window "$window" Escape 2>/dev/null || true
-  wait_exit "$pid" 0
+  leave_game "$window" "$pid"
   pid=
 }
 

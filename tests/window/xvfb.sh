@@ -158,3 +158,15 @@ wait_for_picture() {
   echo "$2 differs from $3 in $differ pixels" >&2
   return 1
 }
+
+# leave_game WINDOW PID: Escape ends the game, a key leaves its final scores,
+# Escape on the title ends zigwurm, with status 0.
+leave_game() {
+  xdotool key --window "$1" Escape
+  wait_for_pixels "$1" leaving.png "2 200 0,0,170"
+  xdotool key --window "$1" space
+  wait_for_pixels "$1" leaving.png "320 150 255,85,85"
+  # The window may be gone before the key's release is sent.
+  xdotool key --window "$1" Escape 2>/dev/null || true
+  wait_exit "$2" 0
+}
