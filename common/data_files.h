@@ -18,6 +18,9 @@ std::string dataFilePath(std::string_view name);
 // The folders searched after the current one, in order.
 std::vector<std::string> dataFolders();
 
+// "LEV" + n in fewest digits + ".DAT".
+std::string levelFileName(int16_t level);
+
 // The number of the level file that a game's first level reads: 1, unless
 // the command line begins elsewhere.
 int16_t firstLevelFile();

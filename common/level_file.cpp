@@ -152,8 +152,6 @@ class LevelReader {
 
 }  // namespace
 
-std::string levelFileName(int16_t level) { return "LEV" + std::to_string(level) + ".DAT"; }
-
 namespace {
 
 // A game's level n is the n-th level file from the one it begins with.

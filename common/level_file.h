@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "data_files.h"
+
 enum Direction : int16_t { up = 1, right = 2, down = 3, left = 4 };
 
 struct StartRecord {
@@ -15,9 +17,6 @@ struct StartRecord {
 using StartRecords = std::array<StartRecord, 5>;  // players 1..4; [0] unused
 
 inline constexpr int levelGridBytes = 54 * 78;
-
-// "LEV" + n in fewest digits + ".DAT".
-std::string levelFileName(int16_t level);
 
 // Whether nothing is there to read as LEV<level>.DAT, found as data_files.h says.
 bool levelFileMissing(int16_t level);

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libx11-dev libopenmpt-dev libpng-dev
+  libsdl2-dev libx11-dev libopenmpt-dev libpng-dev libenet-dev
   libcli11-dev libtomlplusplus-dev
 )
 case "${1:-}" in

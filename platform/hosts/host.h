@@ -70,8 +70,9 @@ class Host {
   virtual int64_t nowMicros() = 0;
   virtual void sleepUntil(int64_t micros) = 0;
 
-  // F12 wrote the picture into that file: a host with a window may say so.
-  virtual void screenshotSaved(const std::string& /*name*/) {}
+  // A line for the player, such as the file F12 wrote: a host with a window
+  // may show it a while.
+  virtual void showNotice(const std::string& /*line*/) {}
 };
 
 }  // namespace platform

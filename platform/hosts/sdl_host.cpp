@@ -20,7 +20,6 @@
 #include "hosts/x11_wakeups.h"
 #include "inputs/gamepads.h"
 #include "inputs/key_bindings.h"
-#include "inputs/replay.h"
 #include "program.h"
 #include "services/runtime.h"
 #include "settings/options.h"
@@ -70,7 +69,7 @@ class SdlHost : public Host {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count();
   }
   void sleepUntil(int64_t micros) override;
-  void screenshotSaved(const std::string& name) override;
+  void showNotice(const std::string& line) override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -344,11 +343,11 @@ void SdlHost::present(IndexedScreen& screen, const CursorImage& cursor) {
   if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
-// A sign that F12 did something, for a while; the title is the original's again after.
-void SdlHost::screenshotSaved(const std::string& name) {
+// In the title for a while; the title is the original's again after.
+void SdlHost::showNotice(const std::string& line) {
   if (!window_) return;
   // Plain ASCII: SDL 2 sets the X11 title through the C locale, which garbles the rest.
-  SDL_SetWindowTitle(window_, (title_ + " - saved " + name).c_str());
+  SDL_SetWindowTitle(window_, (title_ + " - " + line).c_str());
   titleBackAt_ = nowMicros() + savedTitleMicros;
 }
 
@@ -361,18 +360,7 @@ void SdlHost::sleepUntil(int64_t micros) {
 }
 
 void start(const char* programName, const Options& options) {
-  RunSettings settings;
-  settings.programName = programName;
-  settings.speedPercent = options.speedPercent;
-  settings.firstLevel = options.firstLevel;
-  settings.levelFolder = options.levelFolder;
-  settings.levelFile = options.levelFile;
-  settings.soundDevice = options.sound.value_or(-1);
-  settings.keys = options.keys;
-  settings.computer = options.computer;
-  installHost(std::make_unique<SdlHost>(programName, options), std::move(settings));
-  installInterruptHandler();
-  startReplays(programName, options);
+  startRun(programName, options, std::make_unique<SdlHost>(programName, options));
 }
 
 }  // namespace

@@ -123,11 +123,7 @@ struct Player {
   bool levelRead = false;  // a level begins: the next look is a checkpoint
   uint32_t look = 0;
   size_t keyIndex = 0, codeIndex = 0, drawIndex = 0, checkpointIndex = 0;
-  struct OpenFile {
-    const RecordedFile* file;
-    size_t read;
-  };
-  std::vector<OpenFile> openFiles;  // the game's handles are their places here
+  FilesInMemory openFiles;
   uint64_t ticks = 0;
   int64_t started = -1;
   std::vector<GameEnd> ends;
@@ -450,34 +446,14 @@ bool replayAnswersFiles() { return player.has_value(); }
 
 int replayOpen(const std::string& path) {
   const RecordedFile& file = recordedFile(path);
-  if (file.failedStep == FileStep::open) {
-    errno = static_cast<int>(file.error);
-    return -1;
-  }
-  player->levelRead = true;
-  player->openFiles.push_back({&file, 0});
-  return static_cast<int>(player->openFiles.size() - 1);
+  const int handle = player->openFiles.open(file);
+  if (handle >= 0) player->levelRead = true;
+  return handle;
 }
 
-ssize_t replayRead(int handle, uint8_t* buffer, size_t size) {
-  Player::OpenFile& open = player->openFiles.at(static_cast<size_t>(handle));
-  const std::vector<uint8_t>& bytes = open.file->bytes;
-  if (open.read == bytes.size() && open.file->failedStep == FileStep::read) {
-    errno = static_cast<int>(open.file->error);
-    return -1;
-  }
-  const size_t n = std::min(size, bytes.size() - open.read);
-  std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(open.read), n, buffer);
-  open.read += n;
-  return static_cast<ssize_t>(n);
-}
+ssize_t replayRead(int handle, uint8_t* buffer, size_t size) { return player->openFiles.read(handle, buffer, size); }
 
-int replayClose(int handle) {
-  const RecordedFile& file = *player->openFiles.at(static_cast<size_t>(handle)).file;
-  if (file.failedStep != FileStep::close) return 0;
-  errno = static_cast<int>(file.error);
-  return -1;
-}
+int replayClose(int handle) { return player->openFiles.close(handle); }
 
 bool replayFileMissing(const std::string& path) {
   const RecordedFile& file = recordedFile(path);

@@ -1,6 +1,7 @@
 #include "inputs/replay_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 #include <string_view>
 
@@ -256,5 +257,34 @@ void encodeGame(std::vector<uint8_t>& out, const RecordedGame& game) {
 }
 
 void encodeEnd(std::vector<uint8_t>& out) { putByte(out, endMark); }
+
+int FilesInMemory::open(const RecordedFile& file) {
+  if (file.failedStep == FileStep::open) {
+    errno = static_cast<int>(file.error);
+    return -1;
+  }
+  open_.push_back({&file, 0});
+  return static_cast<int>(open_.size() - 1);
+}
+
+ssize_t FilesInMemory::read(int handle, uint8_t* buffer, size_t size) {
+  Open& open = open_.at(static_cast<size_t>(handle));
+  const std::vector<uint8_t>& bytes = open.file->bytes;
+  if (open.read == bytes.size() && open.file->failedStep == FileStep::read) {
+    errno = static_cast<int>(open.file->error);
+    return -1;
+  }
+  const size_t n = std::min(size, bytes.size() - open.read);
+  std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(open.read), n, buffer);
+  open.read += n;
+  return static_cast<ssize_t>(n);
+}
+
+int FilesInMemory::close(int handle) {
+  const RecordedFile& file = *open_.at(static_cast<size_t>(handle)).file;
+  if (file.failedStep != FileStep::close) return 0;
+  errno = static_cast<int>(file.error);
+  return -1;
+}
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // game. docs/replays.md describes the bytes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -40,6 +42,24 @@ struct RecordedFile {
   std::vector<uint8_t> bytes;
   FileStep failedStep = FileStep::none;
   uint32_t error = 0;
+};
+
+// A game's reads of files held in memory, answered as the system answered
+// them: the handles are places in a list of open files.
+class FilesInMemory {
+ public:
+  // -1 with errno when the file failed to open.
+  int open(const RecordedFile& file);
+  ssize_t read(int handle, uint8_t* buffer, size_t size);
+  int close(int handle);
+  void clear() { open_.clear(); }
+
+ private:
+  struct Open {
+    const RecordedFile* file;
+    size_t read;
+  };
+  std::vector<Open> open_;
 };
 
 // The whole screen's hash (screenHash) after a number of looks at the keyboard.

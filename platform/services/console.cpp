@@ -8,6 +8,7 @@
 #include <string>
 
 #include "inputs/computer_worms.h"
+#include "inputs/net_play.h"
 #include "inputs/replay.h"
 #include "services/fonts.h"
 #include "services/runtime.h"
@@ -113,6 +114,11 @@ bool keyWaiting() {
     platform::serviceHost(!answer);
     return answer || rt.input.breakPressed;
   }
+  if (platform::onlineAnswersKeys()) {
+    const bool answer = platform::onlineKeyWaiting(look);
+    platform::serviceHost(!answer);
+    return answer || rt.input.breakPressed;
+  }
   const auto anything = [&rt] { return rt.input.keys.waiting() || rt.input.breakPressed; };
   platform::serviceHost(!anything());
   return anything();
@@ -122,6 +128,12 @@ uint8_t nextKey() {
   platform::Runtime& rt = runtime();
   for (;;) {
     platform::checkBreak();
+    if (platform::onlineAnswersKeys()) {
+      platform::noteActivity();
+      const uint8_t code = platform::onlineNextKey();
+      platform::recordKey(code);
+      return code;
+    }
     if (platform::replayAnswersKeys() || rt.input.keys.waiting()) {
       platform::noteActivity();
       const uint8_t code = platform::replayAnswersKeys() ? platform::replayNextKey() : rt.input.keys.take();

@@ -53,6 +53,8 @@ std::vector<std::string> dataFolders() {
   return folders;
 }
 
+std::string levelFileName(int16_t level) { return "LEV" + std::to_string(level) + ".DAT"; }
+
 int16_t firstLevelFile() { return platform::replayFirstLevel(platform::runtime().settings.firstLevel); }
 
 std::string levelFilePath(std::string_view name) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "inputs/net_play.h"
 #include "inputs/replay.h"
 #include "services/named_file.h"
 
@@ -29,20 +30,25 @@ void record(Note note) {
 }  // namespace
 
 int openDataFile(const std::string& path) {
-  const int file = platform::replayAnswersFiles() ? platform::replayOpen(path) : openPlainFile(path, O_RDONLY);
+  const int file = platform::replayAnswersFiles()   ? platform::replayOpen(path)
+                   : platform::onlineAnswersFiles() ? platform::onlineOpen(path)
+                                                    : openPlainFile(path, O_RDONLY);
   record([&](int error) { platform::recordOpen(path, file, error); });
   return file;
 }
 
 ssize_t readDataFile(int file, uint8_t* buffer, size_t size) {
-  const ssize_t n = platform::replayAnswersFiles() ? platform::replayRead(file, buffer, size)
-                                                   : ::read(file, buffer, size);
+  const ssize_t n = platform::replayAnswersFiles()   ? platform::replayRead(file, buffer, size)
+                    : platform::onlineAnswersFiles() ? platform::onlineRead(file, buffer, size)
+                                                     : ::read(file, buffer, size);
   record([&](int error) { platform::recordRead(file, buffer, n, error); });
   return n;
 }
 
 int closeDataFile(int file) {
-  const int result = platform::replayAnswersFiles() ? platform::replayClose(file) : ::close(file);
+  const int result = platform::replayAnswersFiles()   ? platform::replayClose(file)
+                     : platform::onlineAnswersFiles() ? platform::onlineClose(file)
+                                                      : ::close(file);
   record([&](int error) { platform::recordClose(file, result, error); });
   return result;
 }
@@ -51,8 +57,9 @@ int openPlainFileToWrite(const std::string& path) { return openPlainFile(path, O
 
 bool dataFileMissing(const std::string& path) {
   struct stat st;
-  const bool missing = platform::replayAnswersFiles() ? platform::replayFileMissing(path)
-                                                      : ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+  const bool missing = platform::replayAnswersFiles()   ? platform::replayFileMissing(path)
+                       : platform::onlineAnswersFiles() ? platform::onlineFileMissing(path)
+                                                        : ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
   if (missing) record([&](int) { platform::recordOpen(path, -1, ENOENT); });
   return missing;
 }

@@ -16,6 +16,7 @@
 
 #include "console.h"
 #include "data_files.h"
+#include "inputs/net_play.h"
 #include "inputs/replay.h"
 #include "services/music_player.h"
 #include "services/named_file.h"
@@ -109,7 +110,9 @@ std::string shortened(const std::string& name) {
 
 void musicInit() { kit().findDevices(); }
 
-void musicChooseDevice(int16_t& device) {
+namespace {
+
+void chooseDevice(int16_t& device) {
   // A replay asks nothing: its device comes from the command line. Nor does
   // a run told its device by the command line or the settings.
   if (platform::replayDevice() >= 0) {
@@ -147,6 +150,14 @@ void musicChooseDevice(int16_t& device) {
   }
 }
 
+}  // namespace
+
+void musicChooseDevice(int16_t& device) {
+  chooseDevice(device);
+  // The title comes next: an online session takes the keys from here.
+  platform::noteOnlineTitle();
+}
+
 void musicSetVolumes(int16_t volume1, int16_t volume2, int16_t volume3, int16_t volume4) {
   kit().setVolumes({clampVolume(volume1), clampVolume(volume2), clampVolume(volume3), clampVolume(volume4)});
 }
@@ -165,5 +176,6 @@ void musicStart(int16_t& status, int16_t device, int16_t mixRate, int16_t /*slid
 
 void musicStop() {
   platform::noteGameEnd();
+  platform::noteOnlineGameEnd();
   kit().stop();
 }

@@ -8,7 +8,9 @@
 
 #include "console.h"
 #include "hosts/screenshot.h"
+#include "inputs/net_play.h"
 #include "inputs/replay.h"
+#include "settings/options.h"
 
 ExitStep exitProc = nullptr;
 
@@ -96,7 +98,7 @@ void serviceHost(bool idle) {
   if (rt.input.screenshotWanted) {
     rt.input.screenshotWanted = false;
     if (const auto name = takeScreenshot(rt.screen, rt.settings.programName, std::time(nullptr)))
-      rt.host->screenshotSaved(*name);
+      rt.host->showNotice("saved " + *name);
   }
   if (interrupted) rt.input.breakPressed = true;
   if (closeAsked) rt.input.quit = true;
@@ -115,6 +117,22 @@ void checkBreak() {
   haltProgram(255);
 }
 
+void startRun(const char* programName, const Options& options, std::unique_ptr<Host> host) {
+  RunSettings settings;
+  settings.programName = programName;
+  settings.speedPercent = options.speedPercent;
+  settings.firstLevel = options.firstLevel;
+  settings.levelFolder = options.levelFolder;
+  settings.levelFile = options.levelFile;
+  settings.soundDevice = options.sound.value_or(-1);
+  settings.keys = options.keys;
+  settings.computer = options.computer;
+  installHost(std::move(host), std::move(settings));
+  installInterruptHandler();
+  startOnline(programName, options);
+  startReplays(programName, options);
+}
+
 }  // namespace platform
 
 void runExitSteps() {
@@ -124,6 +142,7 @@ void runExitSteps() {
     exitProc = nullptr;
     step();
   }
+  platform::endOnline();
 }
 
 void haltProgram(int status) {

@@ -107,4 +107,9 @@ void checkBreak();
 // Set from a signal handler; SIGINT counts as Ctrl-Break.
 void installInterruptHandler();
 
+struct Options;
+// A program's run as its command line asks, on this host: its settings, the
+// signals, an online session and a recording or replay.
+void startRun(const char* programName, const Options& options, std::unique_ptr<Host> host);
+
 }  // namespace platform

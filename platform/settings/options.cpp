@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "inputs/net_messages.h"
 #include "settings/config_file.h"
 
 namespace platform {
@@ -104,8 +105,9 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
   const bool game = program == "zigwurm";
   std::optional<std::string> configFile, levelFolder;
   std::optional<int> speed, sound;
-  std::optional<std::string> computerList, skill;
+  std::optional<std::string> computerList, skill, hostPort, join;
   CLI::Option* levelOptions[2] = {nullptr, nullptr};
+  CLI::Option* hostOption = nullptr;
   // zigwurm's replays: one file to record, replay or time.
   std::vector<CLI::Option*> replayFiles;
   if (!game)
@@ -138,6 +140,14 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
                           ->option_text("N");
     levelOptions[1] = app.add_option("--levels", levelFolder, "Read the level files from DIR only: a level pack")
                           ->option_text("DIR");
+    hostOption = app.add_option("--host", hostPort,
+                   "Host a game that others join over the network, on UDP port PORT (" +
+                       std::to_string(net::defaultPort) + " if none)")
+        ->expected(0, 1)
+        ->option_text("[PORT]");
+    app.add_option("--join", join, "Join the game hosted at HOST, on UDP port PORT (" +
+                                       std::to_string(net::defaultPort) + " if none)")
+        ->option_text("HOST[:PORT]");
   }
   const auto given = [](const CLI::Option* option) { return option->count() > 0; };
   try {
@@ -159,6 +169,37 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
         options.computer[size_t(number[0] - '1')] = skillNamed(skill.value_or("normal")).value();
         if (number.size() == rest.size()) break;
         rest.remove_prefix(number.size() + 1);
+      }
+    }
+    const bool hosting = hostOption && given(hostOption);
+    if (hosting || join) {
+      if (hosting && join) throw CLI::ValidationError("only one of --host and --join");
+      for (const CLI::Option* replaying : {replayFiles[1], replayFiles[2]})
+        if (given(replaying)) throw CLI::ValidationError(replaying->get_name(), "not with --host or --join");
+    }
+    if (join) {
+      // The host decides the pace and the levels.
+      for (const CLI::Option* hosts : {app.get_option("--speed"), levelOptions[0], levelOptions[1]})
+        if (given(hosts)) throw CLI::ValidationError(hosts->get_name(), "not with --join: the host decides it");
+      const size_t colon = join->rfind(':');
+      const std::string port = colon == std::string::npos ? "" : join->substr(colon + 1);
+      options.joinHost = join->substr(0, colon);
+      options.joinPort = net::defaultPort;
+      if (options.joinHost.empty()) throw CLI::ValidationError("--join", "needs the name or address of the host");
+      if (colon != std::string::npos) {
+        std::string text = port;
+        if (const std::string problem = wholeNumber(1, 65535)(text); !problem.empty())
+          throw CLI::ValidationError("--join", "the port " + problem);
+        options.joinPort = static_cast<uint16_t>(std::stoi(port));
+      }
+    }
+    if (hosting) {
+      options.hostPort = net::defaultPort;
+      if (hostPort && !hostPort->empty()) {
+        std::string text = *hostPort;
+        if (const std::string problem = wholeNumber(1, 65535)(text); !problem.empty())
+          throw CLI::ValidationError("--host", "the port " + problem);
+        options.hostPort = static_cast<uint16_t>(std::stoi(*hostPort));
       }
     }
     if (levelFolder && !std::filesystem::is_directory(*levelFolder))

@@ -35,6 +35,11 @@ struct Options {
   std::string levelFolder;
   // zigwurm only: the players the computer steers, and how well.
   std::array<Skill, 4> computer{};
+  // zigwurm only: host an online game on this UDP port, or join the one at
+  // joinHost:joinPort.
+  std::optional<uint16_t> hostPort;
+  std::string joinHost;
+  uint16_t joinPort = 0;
   // leveledit only: the level file to open and save, instead of LEV.DAT.
   std::string levelFile;
 };

@@ -1,0 +1,117 @@
+// What machines in an online game say to each other. Every message is one
+// packet: a kind byte, then its fields, little-endian, numbers as seven bits
+// a byte. docs/network.md describes the bytes. Whatever a peer sends is read
+// with bounds; a packet that breaks them decodes to nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "inputs/replay_file.h"
+#include "services/keyboard.h"
+
+namespace platform::net {
+
+inline constexpr uint16_t protocolVersion = 1;
+inline constexpr uint16_t defaultPort = 26163;
+// A game start carries the host's level and font files.
+inline constexpr size_t largestMessage = size_t{1} << 20;
+inline constexpr size_t largestFileName = 64;
+inline constexpr size_t mostFiles = 100;
+// A tick's keys: no more than the key queue holds.
+inline constexpr size_t mostTickKeys = KeyQueue::capacity;
+// Ticks of input that one message carries for a machine.
+inline constexpr size_t inputWindow = 8;
+inline constexpr uint8_t mostMachines = 4;
+
+// Joiner to host, first of all.
+struct Hello {
+  uint16_t version = protocolVersion;
+  uint64_t rules = 0;
+};
+
+// Host to joiner: its player number, the host's pace and levels, and the
+// files that every game of the session reads (the font).
+struct Welcome {
+  uint8_t player = 0;
+  uint16_t speedPercent = 100;
+  int16_t firstLevel = 1;
+  std::vector<RecordedFile> files;
+};
+
+enum class Refusal : uint8_t { full = 1, version = 2, rules = 3 };
+struct Refused {
+  Refusal why = Refusal::full;
+};
+
+// Joiner to host: it shows the title and can play from the next game.
+struct Ready {};
+
+// Host to joiners: a game begins, with all that decides it but the keys.
+struct GameStart {
+  uint32_t game = 0;
+  uint8_t players = 1;  // the title's count
+  uint32_t seed = 0;
+  uint16_t speedPercent = 100;
+  int16_t firstLevel = 1;
+  uint8_t delay = 1;                  // ticks between a key typed and its tick
+  std::vector<uint8_t> machines;      // their player numbers, rising; the host's is 1
+  std::vector<RecordedFile> files;    // the levels, by name
+};
+
+// Host to joiners: the host's key left the final scores.
+struct ScoresLeft {
+  uint32_t game = 0;
+  uint8_t code = 0;
+};
+
+// Host to joiners: a machine is gone; in a game its keys stop from `tick`.
+struct MachineLeft {
+  uint32_t game = 0;
+  uint8_t player = 0;
+  uint32_t tick = 0;
+};
+
+// Host to joiners: a machine's screen differed from the host's at a tick.
+struct OutOfStep {
+  uint32_t game = 0;
+  uint32_t tick = 0;
+  uint8_t player = 0;
+};
+
+// Host to joiners: the host left the title with Escape, or its program ended.
+struct SessionEnd {};
+
+// One machine's keys for ticks in a row from `firstTick`.
+struct MachineInputs {
+  uint8_t player = 0;
+  uint32_t firstTick = 1;
+  std::vector<std::vector<PcKey>> ticks;
+};
+
+// Sent every tick, unreliably: the sender's next tick to play, the keys it
+// knows, and its newest screen hash.
+struct Inputs {
+  uint32_t game = 0;
+  uint32_t needs = 1;
+  std::vector<MachineInputs> machines;
+  std::optional<Checkpoint> checkpoint;  // look = the tick
+};
+
+struct Ping {
+  uint32_t stamp = 0;
+};
+struct Pong {
+  uint32_t stamp = 0;
+};
+
+using Message = std::variant<Hello, Welcome, Refused, Ready, GameStart, ScoresLeft, MachineLeft, OutOfStep,
+                             SessionEnd, Inputs, Ping, Pong>;
+
+std::vector<uint8_t> encode(const Message& message);
+std::optional<Message> decode(std::span<const uint8_t> bytes);
+
+}  // namespace platform::net

@@ -1,0 +1,419 @@
+#include "inputs/net_session.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace platform::net {
+namespace {
+
+constexpr int64_t tickMicros = 20'000;
+constexpr int64_t pingMicros = 200'000;
+constexpr size_t roundTripsKept = 16;
+// Before any round trip is measured: a slow link's.
+constexpr int64_t unmeasuredOneWayMicros = 100'000;
+// Keys further ahead than this are no one's to send: dropped.
+constexpr uint32_t ticksAhead = 256;
+
+std::string refusalText(Refusal why) {
+  switch (why) {
+    case Refusal::full: return "the game has four machines already";
+    case Refusal::version: return "it speaks another version of the network game";
+    case Refusal::rules: return "it plays by other rules (another version of zigwurm)";
+  }
+  return "refused";
+}
+
+}  // namespace
+
+uint8_t inputDelay(int64_t oneWayMicros) {
+  const int64_t ticks = (std::max<int64_t>(oneWayMicros, 0) + tickMicros - 1) / tickMicros + 1;
+  return static_cast<uint8_t>(std::min<int64_t>(ticks, 100));
+}
+
+bool Session::Game::plays(uint8_t player) const {
+  return std::find(machines.begin(), machines.end(), player) != machines.end();
+}
+
+Session::Session(Role role, Transport& transport, Clock clock, uint64_t rules, Welcome run)
+    : role_(role), transport_(transport), clock_(std::move(clock)), rules_(rules), run_(std::move(run)) {
+  if (role_ == Role::joiner) {
+    player_ = 0;
+    remotes_.push_back(Remote{.peer = hostPeer, .player = 1, .ready = true, .badPackets = 0, .roundTrips = {}});
+    send(hostPeer, Hello{protocolVersion, rules_});
+  }
+}
+
+std::vector<std::string> Session::takeNotices() { return std::exchange(notices_, {}); }
+
+void Session::notice(const std::string& line) { notices_.push_back(line); }
+
+Session::Remote* Session::remote(PeerId peer) {
+  for (Remote& r : remotes_)
+    if (r.peer == peer) return &r;
+  return nullptr;
+}
+
+Session::Remote* Session::remoteOf(uint8_t player) {
+  for (Remote& r : remotes_)
+    if (r.player == player) return &r;
+  return nullptr;
+}
+
+uint8_t Session::freePlayer() const {
+  for (uint8_t p = 2; p <= mostMachines; ++p)
+    if (std::none_of(remotes_.begin(), remotes_.end(), [p](const Remote& r) { return r.player == p; })) return p;
+  return 0;
+}
+
+size_t Session::readyMachines() const {
+  return size_t(std::count_if(remotes_.begin(), remotes_.end(), [](const Remote& r) { return r.ready && r.player; }));
+}
+
+void Session::send(PeerId peer, const Message& message) {
+  const bool reliable = !std::holds_alternative<Inputs>(message) && !std::holds_alternative<Ping>(message) &&
+                        !std::holds_alternative<Pong>(message);
+  transport_.send(peer, reliable, encode(message));
+}
+
+void Session::sendToJoiners(const Message& message) {
+  const std::vector<uint8_t> bytes = encode(message);
+  for (const Remote& r : remotes_)
+    if (r.player) transport_.send(r.peer, true, bytes);
+}
+
+void Session::pump(int64_t waitMicros) {
+  // Once something came, what else waits is taken without waiting.
+  for (int64_t wait = waitMicros; std::optional<TransportEvent> event = transport_.poll(wait); wait = 0) {
+    switch (event->kind) {
+      case TransportEvent::Kind::connected:
+        if (role_ == Role::host) remotes_.push_back(Remote{.peer = event->peer, .player = 0, .ready = false, .badPackets = 0, .roundTrips = {}});
+        break;
+      case TransportEvent::Kind::disconnected: machineGone(event->peer); break;
+      case TransportEvent::Kind::received: received(event->peer, event->data, event->reliable); break;
+    }
+  }
+  const int64_t now = clock_();
+  if (role_ == Role::host && now - lastPing_ >= pingMicros) {
+    lastPing_ = now;
+    for (const Remote& r : remotes_)
+      if (r.player) send(r.peer, Ping{static_cast<uint32_t>(now)});
+  }
+  // The host passes on a tick as soon as every machine's keys for it are
+  // here; a machine that waits for others says again what it has.
+  if (game_ && (completeTick() > relayed_ || now - lastInputsSent_ >= tickMicros)) sendInputs();
+}
+
+void Session::received(PeerId peer, const std::vector<uint8_t>& data, bool reliable) {
+  std::optional<Message> message = decode(data);
+  // Session messages come only reliably, inputs and pings only not.
+  const bool unreliableKind = message && (std::holds_alternative<Inputs>(*message) ||
+                                          std::holds_alternative<Ping>(*message) ||
+                                          std::holds_alternative<Pong>(*message));
+  if (!message || reliable == unreliableKind) return bad(peer);
+  handle(peer, *message);
+}
+
+void Session::bad(PeerId peer) {
+  ++badPackets_;
+  Remote* r = remote(peer);
+  if (r && ++r->badPackets == mostBadPackets) {
+    notice(transport_.peerName(peer) + " sent too many bad packets and was sent away");
+    transport_.disconnect(peer);
+  }
+}
+
+void Session::handle(PeerId peer, const Message& message) {
+  Remote* from = remote(peer);
+  if (!from) return;
+  if (role_ == Role::host) {
+    if (const auto* m = std::get_if<Hello>(&message)) return hello(peer, *m);
+    if (!from->player) return bad(peer);  // nothing before the hello
+    if (std::holds_alternative<Ready>(message)) {
+      if (from->ready) return bad(peer);
+      from->ready = true;
+      notice("a machine at " + transport_.peerName(peer) + " joined as player " + std::to_string(from->player));
+      return;
+    }
+    if (const auto* m = std::get_if<Inputs>(&message)) return inputs(peer, *m);
+    if (const auto* m = std::get_if<Ping>(&message)) return send(peer, Pong{m->stamp});
+    if (const auto* m = std::get_if<Pong>(&message)) {
+      const int64_t trip = static_cast<uint32_t>(clock_()) - m->stamp;
+      if (trip >= 0 && trip < 10'000'000) {
+        from->roundTrips.push_back(trip);
+        if (from->roundTrips.size() > roundTripsKept) from->roundTrips.erase(from->roundTrips.begin());
+      }
+      return;
+    }
+    return bad(peer);
+  }
+  // A joiner hears only its host.
+  std::visit(
+      [&](const auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, Welcome>) {
+          if (welcome_ || refused_) return bad(peer);
+          welcome_ = m;
+          player_ = m.player;
+        } else if constexpr (std::is_same_v<T, Refused>) {
+          if (welcome_ || refused_) return bad(peer);
+          refused_ = m.why;
+          notice(transport_.peerName(peer) + " refused to let this machine join: " + refusalText(m.why));
+        } else if constexpr (std::is_same_v<T, GameStart>) {
+          if (!welcome_) return bad(peer);
+          gameStart_ = m;
+        } else if constexpr (std::is_same_v<T, ScoresLeft>) {
+          if (game_ && game_->number == m.game) scoresLeft_ = m.code;
+        } else if constexpr (std::is_same_v<T, MachineLeft>) {
+          if (game_ && game_->number == m.game && game_->plays(m.player) && m.player != player_ &&
+              !game_->leftAt[m.player])
+            game_->leftAt[m.player] = std::max(m.tick, game_->next);
+          notice("player " + std::to_string(m.player) + "'s machine left");
+        } else if constexpr (std::is_same_v<T, OutOfStep>) {
+          if (game_ && game_->number == m.game && !outOfStep_) outOfStep_ = m;
+        } else if constexpr (std::is_same_v<T, SessionEnd>) {
+          ended_ = true;
+        } else if constexpr (std::is_same_v<T, Inputs>) {
+          inputs(peer, m);
+        } else if constexpr (std::is_same_v<T, Ping>) {
+          send(peer, Pong{m.stamp});
+        } else {
+          bad(peer);
+        }
+      },
+      message);
+}
+
+void Session::hello(PeerId peer, const Hello& m) {
+  Remote& r = *remote(peer);
+  if (r.player) return bad(peer);
+  std::optional<Refusal> why;
+  if (m.version != protocolVersion) why = Refusal::version;
+  else if (m.rules != rules_) why = Refusal::rules;
+  else if (!freePlayer()) why = Refusal::full;
+  if (why) {
+    notice("a machine at " + transport_.peerName(peer) + " was refused: " + refusalText(*why));
+    send(peer, Refused{*why});
+    transport_.disconnect(peer);
+    return;
+  }
+  r.player = freePlayer();
+  run_.player = r.player;
+  send(peer, run_);
+}
+
+void Session::showingTitle() {
+  if (role_ == Role::joiner && welcome_) send(hostPeer, Ready{});
+}
+
+int64_t Session::oneWayMicros() const {
+  int64_t longest = 0;
+  for (const Remote& r : remotes_) {
+    if (!r.ready || !r.player) continue;
+    if (r.roundTrips.empty()) return unmeasuredOneWayMicros;
+    longest = std::max(longest, *std::min_element(r.roundTrips.begin(), r.roundTrips.end()) / 2);
+  }
+  return longest;
+}
+
+GameStart Session::startGame(uint8_t players, uint32_t seed, std::vector<RecordedFile> files) {
+  GameStart start;
+  start.game = ++games_;
+  start.players = players;
+  start.seed = seed;
+  start.speedPercent = run_.speedPercent;
+  start.firstLevel = run_.firstLevel;
+  start.delay = inputDelay(oneWayMicros());
+  start.machines.push_back(1);
+  for (uint8_t p = 2; p <= mostMachines; ++p)
+    if (const Remote* r = remoteOf(p); r && r->ready) start.machines.push_back(p);
+  start.files = std::move(files);
+  const std::vector<uint8_t> bytes = encode(start);
+  for (const Remote& r : remotes_)
+    if (r.ready && r.player) transport_.send(r.peer, true, bytes);
+  gameStart_ = start;
+  return *takeGameStart();
+}
+
+std::optional<GameStart> Session::takeGameStart() {
+  if (!gameStart_) return std::nullopt;
+  GameStart start = std::move(*gameStart_);
+  gameStart_.reset();
+  game_.emplace();
+  game_->number = start.game;
+  game_->delay = start.delay;
+  game_->machines = start.machines;
+  // No machine could have typed for the first ticks: they are empty.
+  game_->known.fill(start.delay);
+  game_->needs.fill(1);
+  scoresLeft_.reset();
+  ownNewestHash_.reset();
+  relayed_ = 0;
+  return start;
+}
+
+void Session::end() {
+  if (role_ == Role::host) sendToJoiners(SessionEnd{});
+  for (const Remote& r : remotes_) transport_.disconnect(r.peer);
+  transport_.flush(1'000'000);
+}
+
+void Session::typed(uint32_t tick, std::vector<PcKey> keys) {
+  if (!game_) return;
+  Game& g = *game_;
+  const uint32_t at = tick + g.delay;
+  if (at > g.known[player_]) {
+    g.keys[player_][at] = std::move(keys);
+    g.known[player_] = at;
+  }
+  if (role_ == Role::joiner || completeTick() > relayed_) sendInputs();
+}
+
+uint32_t Session::completeTick() const {
+  if (role_ != Role::host || !game_) return 0;
+  const Game& g = *game_;
+  uint32_t complete = UINT32_MAX;
+  for (uint8_t p : g.machines)
+    if (!g.leftAt[p]) complete = std::min(complete, g.known[p]);
+  return complete;
+}
+
+void Session::screenHash(uint32_t tick, uint64_t hash) {
+  if (!game_) return;
+  ownNewestHash_ = Checkpoint{tick, hash};
+  if (role_ != Role::host) return;
+  game_->hashes[tick] = hash;
+  while (game_->hashes.size() > 64) game_->hashes.erase(game_->hashes.begin());
+  for (uint8_t p : game_->machines)
+    if (p != 1) compareHashes(p);
+}
+
+void Session::compareHashes(uint8_t player) {
+  Game& g = *game_;
+  const std::optional<Checkpoint>& theirs = g.theirHashes[player];
+  if (!theirs || outOfStep_) return;
+  const auto ours = g.hashes.find(theirs->look);
+  if (ours == g.hashes.end() || ours->second == theirs->hash) return;
+  outOfStep_ = OutOfStep{g.number, theirs->look, player};
+  sendToJoiners(*outOfStep_);
+}
+
+void Session::sendInputs() {
+  Game& g = *game_;
+  lastInputsSent_ = clock_();
+  relayed_ = completeTick();
+  // For each peer, the keys of each machine from the tick it plays next, as
+  // far as they are known: a lost packet is made good by the next.
+  const auto block = [&g](uint8_t machine, uint32_t from) -> std::optional<MachineInputs> {
+    MachineInputs m{machine, std::max(from, uint32_t(g.delay) + 1), {}};
+    for (uint32_t t = m.firstTick; t <= g.known[machine] && m.ticks.size() < inputWindow; ++t)
+      m.ticks.push_back(g.keys[machine].count(t) ? g.keys[machine][t] : std::vector<PcKey>{});
+    if (m.ticks.empty()) return std::nullopt;
+    return m;
+  };
+  for (const Remote& r : remotes_) {
+    if (!r.player || !g.plays(r.player) || g.leftAt[r.player]) continue;
+    Inputs message{g.number, g.next, {}, std::nullopt};
+    if (role_ == Role::joiner) {
+      // The last ticks this machine typed for, from what the host plays next.
+      const uint32_t newest = g.known[player_];
+      const uint32_t from = std::max<uint32_t>(g.needs[1], newest >= inputWindow ? newest - inputWindow + 1 : 1);
+      if (auto b = block(player_, from)) message.machines.push_back(*b);
+      message.checkpoint = ownNewestHash_;
+    } else {
+      for (uint8_t p : g.machines)
+        if (p != r.player)
+          if (auto b = block(p, g.needs[r.player])) message.machines.push_back(*b);
+    }
+    send(r.peer, message);
+  }
+}
+
+void Session::inputs(PeerId peer, const Inputs& m) {
+  if (!game_ || m.game != game_->number) return;
+  Game& g = *game_;
+  const Remote& from = *remote(peer);
+  if (!g.plays(from.player)) return bad(peer);
+  g.needs[from.player] = std::max(g.needs[from.player], m.needs);
+  for (const MachineInputs& machine : m.machines) {
+    // A joiner speaks for itself; the host for every other machine.
+    const bool theirs = role_ == Role::host ? machine.player == from.player
+                                            : machine.player != player_ && g.plays(machine.player);
+    if (!theirs) return bad(peer);
+    store(machine.player, machine);
+  }
+  if (role_ == Role::host && m.checkpoint) {
+    if (!g.theirHashes[from.player] || m.checkpoint->look > g.theirHashes[from.player]->look)
+      g.theirHashes[from.player] = m.checkpoint;
+    compareHashes(from.player);
+  }
+}
+
+void Session::store(uint8_t player, const MachineInputs& m) {
+  Game& g = *game_;
+  for (size_t i = 0; i < m.ticks.size(); ++i) {
+    const uint32_t tick = m.firstTick + uint32_t(i);
+    // A machine that left still has its keys before it left.
+    if (tick <= g.known[player] || tick < g.next || tick > g.next + ticksAhead ||
+        (g.leftAt[player] && tick >= g.leftAt[player]))
+      continue;
+    g.keys[player].emplace(tick, m.ticks[i]);
+  }
+  while (g.keys[player].count(g.known[player] + 1)) ++g.known[player];
+}
+
+bool Session::ready(uint32_t tick) const {
+  if (!game_) return false;
+  const Game& g = *game_;
+  return std::all_of(g.machines.begin(), g.machines.end(), [&g, tick](uint8_t p) {
+    return tick <= g.known[p] || (g.leftAt[p] && tick >= g.leftAt[p]);
+  });
+}
+
+std::vector<PcKey> Session::merged(uint32_t tick) {
+  Game& g = *game_;
+  std::vector<PcKey> keys;
+  for (uint8_t p : g.machines) {
+    if (g.leftAt[p] && tick >= g.leftAt[p]) continue;
+    const auto found = g.keys[p].find(tick);
+    if (found != g.keys[p].end()) keys.insert(keys.end(), found->second.begin(), found->second.end());
+  }
+  g.next = tick + 1;
+  // The host keeps what a joiner still needs, to send it again.
+  uint32_t keep = g.next;
+  if (role_ == Role::host)
+    for (uint8_t p : g.machines)
+      if (p != 1 && !g.leftAt[p]) keep = std::min(keep, g.needs[p]);
+  for (auto& byTick : g.keys) byTick.erase(byTick.begin(), byTick.lower_bound(keep));
+  return keys;
+}
+
+void Session::leaveScores(uint8_t code) {
+  if (role_ == Role::host && game_) sendToJoiners(ScoresLeft{game_->number, code});
+}
+
+void Session::endGame() {
+  game_.reset();
+  scoresLeft_.reset();
+}
+
+void Session::machineGone(PeerId peer) {
+  Remote* r = remote(peer);
+  if (!r) return;
+  if (role_ == Role::joiner) {
+    hostLost_ = !ended_;
+  } else if (r->player) {
+    const uint8_t player = r->player;
+    uint32_t tick = 0;
+    if (game_ && game_->plays(player)) {
+      tick = game_->known[player] + 1;
+      game_->leftAt[player] = tick;
+    }
+    remotes_.erase(remotes_.begin() + (r - remotes_.data()));
+    sendToJoiners(MachineLeft{game_ ? game_->number : 0, player, tick});
+    notice("player " + std::to_string(player) + "'s machine left");
+    return;
+  }
+  remotes_.erase(remotes_.begin() + (r - remotes_.data()));
+}
+
+}  // namespace platform::net

@@ -1,0 +1,145 @@
+// An online session, seen from one machine: the host, which runs the title
+// and relays, or a joining machine. Games are played in lockstep: each
+// machine types keys at its look at tick T that every machine applies at tick
+// T + delay, merged in player order, and waits for the others' keys of a tick
+// before it plays it. Nothing here blocks: the caller pumps and waits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "inputs/net_messages.h"
+#include "inputs/net_transport.h"
+
+namespace platform::net {
+
+// Ticks between screen hashes that the machines compare.
+inline constexpr uint32_t ticksBetweenHashes = 10;
+// Bad packets a peer may send before it is sent away.
+inline constexpr int mostBadPackets = 50;
+
+// The input delay for a one-way time: a tick of 20 ms per 20 ms, rounded up,
+// and one more.
+uint8_t inputDelay(int64_t oneWayMicros);
+
+class Session {
+ public:
+  enum class Role { host, joiner };
+  using Clock = std::function<int64_t()>;  // microseconds
+
+  // A host welcomes each joiner with `run`: its pace, first level and the
+  // session's files. A joiner says hello at once.
+  Session(Role role, Transport& transport, Clock clock, uint64_t rules, Welcome run = {});
+
+  Role role() const { return role_; }
+  // Handles every event that arrives within `waitMicros`, then sends what is due.
+  void pump(int64_t waitMicros = 0);
+  // Lines for the player: machines that joined, left or were refused.
+  std::vector<std::string> takeNotices();
+
+  // A joiner's answer to its hello; a lost host; the host's end of the session.
+  const std::optional<Welcome>& welcome() const { return welcome_; }
+  const std::optional<Refusal>& refused() const { return refused_; }
+  bool hostLost() const { return hostLost_; }
+  bool ended() const { return ended_; }
+  uint8_t player() const { return player_; }
+
+  // A joiner shows the title: it plays from the next game on.
+  void showingTitle();
+  // The host's title was answered: a game of `players` starts with the
+  // machines that are ready, and is sent to them.
+  GameStart startGame(uint8_t players, uint32_t seed, std::vector<RecordedFile> files);
+  // A joiner: the host's next game, once it has come.
+  bool hasGameStart() const { return gameStart_.has_value(); }
+  std::optional<GameStart> takeGameStart();
+  // The host leaves the title with Escape, or a machine ends its program.
+  void end();
+
+  // In a game: the keys this machine typed before its look at `tick`.
+  void typed(uint32_t tick, std::vector<PcKey> keys);
+  void screenHash(uint32_t tick, uint64_t hash);
+  // Every machine's keys for `tick` are here (or its machine has left).
+  bool ready(uint32_t tick) const;
+  // Those keys in player order; the tick is played.
+  std::vector<PcKey> merged(uint32_t tick);
+  const std::optional<OutOfStep>& outOfStep() const { return outOfStep_; }
+  // The host's key left the final scores: sent to the joiners, or come from the host.
+  void leaveScores(uint8_t code);
+  std::optional<uint8_t> scoresLeft() const { return scoresLeft_; }
+  void endGame();
+  bool inGame() const { return game_.has_value(); }
+  uint8_t delay() const { return game_ ? game_->delay : 0; }
+
+  // Machines other than this one: their players, and whether each plays in a game.
+  size_t readyMachines() const;
+  uint64_t badPackets() const { return badPackets_; }
+
+ private:
+  struct Remote {
+    PeerId peer = 0;
+    uint8_t player = 0;  // 0 until welcomed
+    bool ready = false;
+    int badPackets = 0;
+    std::vector<int64_t> roundTrips;  // the newest few
+  };
+  struct Game {
+    uint32_t number = 0;
+    uint8_t delay = 1;
+    std::vector<uint8_t> machines;
+    uint32_t next = 1;                                        // the next tick to play
+    std::array<std::map<uint32_t, std::vector<PcKey>>, 5> keys;  // each player's, by tick
+    std::array<uint32_t, 5> known{};                          // every tick up to this is here
+    std::array<uint32_t, 5> leftAt{};                         // keys stop from this tick; 0 while there
+    std::array<uint32_t, 5> needs{};                          // what each peer plays next
+    std::map<uint32_t, uint64_t> hashes;                      // this machine's
+    std::array<std::optional<Checkpoint>, 5> theirHashes;     // the newest of each
+    bool plays(uint8_t player) const;
+  };
+
+  void send(PeerId peer, const Message& message);
+  void sendToJoiners(const Message& message);
+  void sendInputs();
+  // The host: the newest tick for which every machine's keys are here.
+  uint32_t completeTick() const;
+  void received(PeerId peer, const std::vector<uint8_t>& data, bool reliable);
+  void bad(PeerId peer);
+  void handle(PeerId peer, const Message& message);
+  void hello(PeerId peer, const Hello& m);
+  void inputs(PeerId peer, const Inputs& m);
+  void store(uint8_t player, const MachineInputs& m);
+  void compareHashes(uint8_t player);
+  void machineGone(PeerId peer);
+  void notice(const std::string& line);
+  Remote* remote(PeerId peer);
+  Remote* remoteOf(uint8_t player);
+  uint8_t freePlayer() const;
+  int64_t oneWayMicros() const;
+
+  Role role_;
+  Transport& transport_;
+  Clock clock_;
+  uint64_t rules_;
+  Welcome run_;
+  uint8_t player_ = 1;
+  std::vector<Remote> remotes_;
+  std::optional<Welcome> welcome_;
+  std::optional<Refusal> refused_;
+  bool hostLost_ = false, ended_ = false;
+  std::optional<GameStart> gameStart_;
+  std::optional<Game> game_;
+  uint32_t games_ = 0;
+  std::optional<OutOfStep> outOfStep_;
+  std::optional<uint8_t> scoresLeft_;
+  std::optional<Checkpoint> ownNewestHash_;
+  int64_t lastInputsSent_ = 0, lastPing_ = 0;
+  uint32_t relayed_ = 0;  // the complete tick when the host last sent
+  uint64_t badPackets_ = 0;
+  std::vector<std::string> notices_;
+};
+
+}  // namespace platform::net

@@ -1,0 +1,263 @@
+// zigwurm machines as separate processes over loopback: the game on a
+// headless host that types (net_peer), with its recordings and its lines.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "inputs/net_messages.h"
+#include "inputs/net_session.h"
+#include "inputs/net_transport.h"
+#include "inputs/replay_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A UDP port that nothing holds now.
+uint16_t freePort() {
+  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t length = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+std::string read(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class Machines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("zigwurm-net-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    for (const auto& entry : fs::directory_iterator(SHIPPED_DATA_DIR))
+      if (entry.path().extension() != ".txt") fs::copy_file(entry.path(), folder_ / entry.path().filename());
+    port_ = std::to_string(freePort());
+  }
+  void TearDown() override {
+    for (const pid_t pid : running_) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    if (!HasFailure()) fs::remove_all(folder_);
+  }
+
+  // net_peer's own words, then zigwurm's; stderr into NAME.err.
+  pid_t start(const std::string& name, std::vector<std::string> peer, const std::vector<std::string>& zigwurm) {
+    std::vector<std::string> words{NET_PEER};
+    words.insert(words.end(), peer.begin(), peer.end());
+    words.push_back("--");
+    words.insert(words.end(), zigwurm.begin(), zigwurm.end());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(folder_.c_str()) != 0) _exit(125);
+      const int err = ::open((name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int out = ::open("/dev/null", O_WRONLY);
+      ::dup2(err, 2);
+      ::dup2(out, 1);
+      ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+      std::vector<char*> argv;
+      for (std::string& w : words) argv.push_back(w.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      _exit(126);
+    }
+    running_.push_back(pid);
+    return pid;
+  }
+
+  pid_t host(const std::vector<std::string>& peer, std::vector<std::string> more = {}) {
+    std::vector<std::string> z{"--host", port_, "--sound", "0", "--record", "host.zwr"};
+    z.insert(z.end(), more.begin(), more.end());
+    return start("host", peer, z);
+  }
+
+  pid_t joiner(int n, const std::vector<std::string>& peer = {}, std::vector<std::string> more = {"--computer", "1"}) {
+    const std::string name = "join" + std::to_string(n);
+    std::vector<std::string> z{"--join", "127.0.0.1:" + port_, "--sound", "0", "--record", name + ".zwr"};
+    z.insert(z.end(), more.begin(), more.end());
+    return start(name, peer, z);
+  }
+
+  // The exit status, or -1 if it ran out of time.
+  int finish(pid_t pid, int seconds = 60) {
+    for (int i = 0; i < seconds * 100; ++i) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        running_.erase(std::find(running_.begin(), running_.end(), pid));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+
+  // Waits until the file holds the text, at most that long.
+  bool waitForLine(const std::string& file, const std::string& text, int times = 1, int seconds = 20) {
+    for (int i = 0; i < seconds * 100; ++i) {
+      const std::string all = read(folder_ / file);
+      int found = 0;
+      for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++found;
+      if (found >= times) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  std::string err(const std::string& name) { return read(folder_ / (name + ".err")); }
+
+  platform::Replay recording(const std::string& name) {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    return platform::decodeReplay(bytes);
+  }
+
+  static std::vector<uint8_t> bytesOf(const platform::RecordedGame& game) {
+    std::vector<uint8_t> bytes;
+    platform::encodeGame(bytes, game);
+    return bytes;
+  }
+
+  fs::path folder_;
+  std::string port_;
+  std::vector<pid_t> running_;
+};
+
+TEST_F(Machines, TwoMachinesRecordTheSameGames) {
+  const pid_t h = host({"--await", "1", "--players", "2", "--games", "2", "--game-seconds", "20"}, {"--computer", "1"});
+  const pid_t j = joiner(1);
+  EXPECT_EQ(finish(h), 0) << err("host");
+  EXPECT_EQ(finish(j), 0) << err("join1");
+  EXPECT_NE(err("host").find("joined as player 2"), std::string::npos) << err("host");
+  EXPECT_NE(err("join1").find("joined 127.0.0.1:" + port_ + " as player 2"), std::string::npos) << err("join1");
+  const platform::Replay hosts = recording("host.zwr"), joiners = recording("join1.zwr");
+  ASSERT_EQ(hosts.games.size(), 2u);
+  ASSERT_EQ(joiners.games.size(), 2u);
+  EXPECT_EQ(hosts.speedPercent, joiners.speedPercent);
+  EXPECT_EQ(hosts.firstLevel, joiners.firstLevel);
+  for (size_t g = 0; g < 2; ++g) {
+    EXPECT_TRUE(hosts.games[g].finished);
+    EXPECT_EQ(bytesOf(hosts.games[g]), bytesOf(joiners.games[g])) << "game " << g + 1 << " differs";
+    // Both players' worms moved as their machines steered them.
+    EXPECT_GT(hosts.games[g].keys.size(), 10u);
+  }
+}
+
+TEST_F(Machines, FourMachinesOfComputerWormsPlayOnAndGetSomewhere) {
+  const pid_t h = host({"--await", "3", "--players", "4", "--games", "8", "--limit", "100"},
+                       {"--computer", "1", "--skill", "hard"});
+  std::vector<pid_t> joiners;
+  for (int n = 1; n <= 3; ++n) joiners.push_back(joiner(n, {"--limit", "100"}, {"--computer", "1", "--skill", "hard"}));
+  EXPECT_EQ(finish(h, 100), 0) << err("host");
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(finish(joiners[size_t(n - 1)], 100), 0) << err("join" + std::to_string(n));
+  const platform::Replay hosts = recording("host.zwr");
+  ASSERT_EQ(hosts.games.size(), 8u);
+  uint32_t ticks = 0;
+  int eaten = 0;
+  bool levelChanged = false;
+  for (const platform::RecordedGame& game : hosts.games) {
+    ticks += game.looks;
+    for (const int16_t score : game.scores) eaten += score > 0;
+    for (const platform::RecordedFile& file : game.files) levelChanged = levelChanged || file.name == "LEV2.DAT";
+  }
+  EXPECT_GE(ticks, 2000u);
+  EXPECT_GT(eaten, 4) << "the worms hardly grew";
+  EXPECT_TRUE(levelChanged) << "no game reached level 2";
+  for (int n = 1; n <= 3; ++n) {
+    const platform::Replay theirs = recording("join" + std::to_string(n) + ".zwr");
+    ASSERT_EQ(theirs.games.size(), hosts.games.size());
+    for (size_t g = 0; g < hosts.games.size(); ++g) EXPECT_EQ(bytesOf(theirs.games[g]), bytesOf(hosts.games[g]));
+  }
+}
+
+TEST_F(Machines, AJoinerThatDiesMidGameLeavesTheGameGoingOn) {
+  const pid_t h = host({"--await", "1", "--players", "2", "--games", "1"}, {"--computer", "1"});
+  const pid_t j = joiner(1, {"--vanish-after", "2000"});
+  EXPECT_EQ(finish(j), 128 + SIGKILL);
+  EXPECT_EQ(finish(h), 0) << err("host");
+  EXPECT_NE(err("host").find("player 2's machine left"), std::string::npos) << err("host");
+  const platform::Replay hosts = recording("host.zwr");
+  ASSERT_EQ(hosts.games.size(), 1u);
+  EXPECT_TRUE(hosts.games[0].finished);
+}
+
+TEST_F(Machines, AJoinerWhoseHostDiesEndsWithOneLine) {
+  const pid_t h = host({"--await", "1", "--players", "2", "--games", "1", "--vanish-after", "2000"},
+                       {"--computer", "1"});
+  const pid_t j = joiner(1);
+  EXPECT_EQ(finish(h), 128 + SIGKILL);
+  EXPECT_EQ(finish(j), 3) << err("join1");
+  EXPECT_NE(err("join1").find("127.0.0.1:" + port_ + ": the host is lost\n"), std::string::npos) << err("join1");
+  // What it played up to there is kept.
+  EXPECT_TRUE(recording("join1.zwr").cutShort || !recording("join1.zwr").games.empty());
+}
+
+TEST_F(Machines, AFifthMachineIsRefused) {
+  const pid_t h = host({"--await", "3", "--players", "4", "--games", "1"}, {"--computer", "1"});
+  std::vector<pid_t> joiners;
+  for (int n = 1; n <= 3; ++n) joiners.push_back(joiner(n));
+  ASSERT_TRUE(waitForLine("host.err", "joined as player", 3)) << err("host");
+  const pid_t fifth = joiner(4);
+  EXPECT_EQ(finish(fifth), 3);
+  EXPECT_NE(err("join4").find("refused to let this machine join: the game has four machines already"),
+            std::string::npos)
+      << err("join4");
+  EXPECT_EQ(finish(h), 0) << err("host");
+  for (const pid_t j : joiners) EXPECT_EQ(finish(j), 0);
+  EXPECT_NE(err("host").find("was refused: the game has four machines already"), std::string::npos) << err("host");
+  EXPECT_FALSE(fs::exists(folder_ / "join4.zwr")) << "a run that never played keeps no recording";
+}
+
+TEST_F(Machines, AnotherVersionIsRefusedAtTheHello) {
+  const pid_t h = host({"--await", "1", "--games", "1", "--limit", "20"});
+  struct Case {
+    platform::net::Hello hello;
+    platform::net::Refusal why;
+    const char* line;
+  };
+  for (const Case& c : {Case{{platform::net::protocolVersion + 1, 0}, platform::net::Refusal::version,
+                             "another version of the network game"},
+                        Case{{platform::net::protocolVersion, 12345}, platform::net::Refusal::rules, "other rules"}}) {
+    std::string error;
+    std::unique_ptr<platform::net::Transport> link;
+    for (int tries = 0; !link && tries < 50; ++tries)
+      link = platform::net::enetConnect("127.0.0.1", uint16_t(std::stoi(port_)), 200'000, error);
+    ASSERT_TRUE(link) << error;
+    link->send(platform::net::hostPeer, true, platform::net::encode(c.hello));
+    std::optional<platform::net::Message> answer;
+    for (int i = 0; i < 500 && !answer; ++i)
+      if (auto event = link->poll(10'000); event && event->kind == platform::net::TransportEvent::Kind::received)
+        answer = platform::net::decode(event->data);
+    ASSERT_TRUE(answer);
+    ASSERT_TRUE(std::holds_alternative<platform::net::Refused>(*answer));
+    EXPECT_EQ(std::get<platform::net::Refused>(*answer).why, c.why);
+    EXPECT_TRUE(waitForLine("host.err", c.line)) << err("host");
+  }
+  ::kill(h, SIGTERM);
+  EXPECT_EQ(finish(h), 0);
+}
+
+}  // namespace

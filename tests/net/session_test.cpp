@@ -1,0 +1,241 @@
+// Machines in one process, each with a game of its own that stands in for
+// zigwurm's: a state that every tick's merged keys change, and whose hash the
+// machines compare. Over links of every kind they must play the same game.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fake_network.h"
+#include "inputs/net_session.h"
+#include "inputs/replay_file.h"
+
+namespace {
+
+using platform::PcKey;
+using platform::net::Session;
+
+constexpr uint64_t rules = 42;
+constexpr int64_t tickMicros = 20'000;
+
+struct Machine {
+  std::optional<Session> session;
+  uint32_t tick = 1;           // the tick being played
+  bool typed = false;          // this tick's keys are out
+  int64_t tickDue = 0;
+  uint64_t state = 0x1234;     // the stand-in for the screen
+  platform::RecordedGame game; // what a recording of it would hold
+  std::mt19937 keys;
+  uint32_t perturbAt = 0;      // a fault of this machine's at that tick
+  bool showsTitle = false;
+
+  // The keys a player types before a look: now and then a key or two.
+  std::vector<PcKey> someKeys() {
+    std::vector<PcKey> typed;
+    for (uint32_t n = keys() % 8; n < 2; ++n) typed.push_back({uint8_t('a' + keys() % 26), 0});
+    if (keys() % 16 == 0) typed.push_back({0, 72});
+    return typed;
+  }
+};
+
+struct Match {
+  FakeNetwork network;
+  std::vector<Machine> machines;
+
+  Match(int count, LinkTraits traits, uint32_t seed) : network(traits, seed), machines(size_t(count)) {
+    const auto clock = [this] { return network.now(); };
+    machines[0].session.emplace(Session::Role::host, network.machine(0), clock, rules);
+    for (int m = 1; m < count; ++m) {
+      network.connect(m);
+      machines[size_t(m)].session.emplace(Session::Role::joiner, network.machine(m), clock, rules);
+    }
+    for (int m = 0; m < count; ++m) machines[size_t(m)].keys.seed(seed * 7 + uint32_t(m));
+  }
+
+  Session& host() { return *machines[0].session; }
+
+  void pumpAll() {
+    for (Machine& m : machines)
+      if (m.session) m.session->pump();
+  }
+
+  // Everyone joins and shows the title; the host starts a game of four.
+  void start() {
+    for (int step = 0; step < 1000 && host().readyMachines() + 1 < machines.size(); ++step) {
+      network.advance(1'000);
+      pumpAll();
+      for (size_t m = 1; m < machines.size(); ++m)
+        if (machines[m].session->welcome() && !machines[m].showsTitle) {
+          machines[m].session->showingTitle();
+          machines[m].showsTitle = true;
+        }
+    }
+    ASSERT_EQ(host().readyMachines() + 1, machines.size());
+    // Round trips are measured while the title waits.
+    for (int step = 0; step < 500; ++step) {
+      network.advance(1'000);
+      pumpAll();
+    }
+    host().startGame(4, 99, {});
+    for (int step = 0; step < 1000; ++step) {
+      network.advance(1'000);
+      pumpAll();
+      bool all = true;
+      for (size_t m = 1; m < machines.size(); ++m) {
+        Session& s = *machines[m].session;
+        if (!s.inGame() && s.hasGameStart()) s.takeGameStart();
+        all = all && s.inGame();
+      }
+      if (all) return;
+    }
+    FAIL() << "a machine never heard of the game";
+  }
+
+  // Each machine plays as its ticks come due, waiting for the others' keys.
+  void play(uint32_t ticks, int64_t limitMicros) {
+    const int64_t until = network.now() + limitMicros;
+    while (network.now() < until) {
+      network.advance(500);
+      bool done = true;
+      for (Machine& m : machines) {
+        if (!m.session) continue;
+        Session& s = *m.session;
+        s.pump();
+        if (s.outOfStep() || m.tick > ticks) continue;
+        done = false;
+        if (network.now() < m.tickDue) continue;
+        if (!m.typed) {
+          if (m.tick % platform::net::ticksBetweenHashes == 0) s.screenHash(m.tick, m.state);
+          s.typed(m.tick, m.someKeys());
+          m.typed = true;
+        }
+        if (!s.ready(m.tick)) continue;
+        std::vector<uint8_t> codes;
+        for (const PcKey& k : s.merged(m.tick)) {
+          codes.push_back(k.code);
+          if (k.code == 0) codes.push_back(k.scan);
+          m.state = (m.state ^ (uint64_t(k.code) << 8 | k.scan)) * 0x100000001B3;
+        }
+        if (m.tick == m.perturbAt) m.state ^= 1;
+        m.game.looks = m.tick;
+        if (!codes.empty()) m.game.keys.push_back({m.tick, codes});
+        ++m.tick;
+        m.typed = false;
+        m.tickDue = network.now() + tickMicros;
+      }
+      if (done) return;
+    }
+  }
+
+  std::vector<uint8_t> recording(size_t m) const {
+    std::vector<uint8_t> bytes;
+    platform::encodeGame(bytes, machines[m].game);
+    return bytes;
+  }
+};
+
+struct Links {
+  const char* name;
+  int machines;
+  LinkTraits traits;
+};
+
+class SessionLinks : public ::testing::TestWithParam<Links> {};
+
+TEST_P(SessionLinks, EveryMachinePlaysTheSameGame) {
+  const Links& links = GetParam();
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Match match(links.machines, links.traits, seed);
+    match.start();
+    match.play(600, 120'000'000);
+    // From the shortest round trip measured, which the pumps' steps lengthen a little.
+    const LinkTraits& t = links.traits;
+    EXPECT_GE(match.host().delay(), platform::net::inputDelay(t.delayMicros));
+    EXPECT_LE(match.host().delay(), platform::net::inputDelay(t.delayMicros + t.jitterMicros + 2'000));
+    for (size_t m = 0; m < match.machines.size(); ++m) {
+      SCOPED_TRACE("machine " + std::to_string(m + 1));
+      const Machine& machine = match.machines[m];
+      EXPECT_FALSE(machine.session->outOfStep());
+      EXPECT_EQ(machine.tick, 601u) << "stopped short";
+      EXPECT_EQ(machine.state, match.machines[0].state);
+      EXPECT_EQ(match.recording(m), match.recording(0));
+    }
+    // Every machine's keys arrived: none of them is left out of the game.
+    EXPECT_GT(match.machines[0].game.keys.size(), 200u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SessionLinks,
+    ::testing::Values(Links{"TwoOnAPerfectLink", 2, {}},
+                      Links{"FourOnAPerfectLink", 4, {}},
+                      Links{"TwoAt50MsRoundTrip", 2, {25'000, 0, 0, 0, 0}},
+                      Links{"FourWithJitterAndLoss", 4, {25'000, 10'000, 0.05, 0, 0}},
+                      Links{"ThreeWithReorderingAndDuplicates", 3, {10'000, 20'000, 0.02, 0.1, 0.2}},
+                      Links{"FourOnABadLink", 4, {60'000, 30'000, 0.2, 0.1, 0.1}},
+                      Links{"TwoAt300MsRoundTrip", 2, {150'000, 5'000, 0.05, 0, 0}}),
+    [](const ::testing::TestParamInfo<Links>& info) { return std::string(info.param.name); });
+
+TEST(Session, AMachineOutOfStepIsNamedWithinFiftyTicks) {
+  for (const uint32_t at : {5u, 37u, 120u}) {
+    SCOPED_TRACE("fault at tick " + std::to_string(at));
+    Match match(4, {20'000, 5'000, 0.05, 0, 0}, at);
+    match.start();
+    match.machines[2].perturbAt = at;
+    match.play(400, 60'000'000);
+    const uint8_t faulty = match.machines[2].session->player();
+    for (const Machine& m : match.machines) {
+      ASSERT_TRUE(m.session->outOfStep());
+      EXPECT_EQ(m.session->outOfStep()->player, faulty);
+      EXPECT_GT(m.session->outOfStep()->tick, at);
+      EXPECT_LE(m.session->outOfStep()->tick, at + 50);
+      EXPECT_LE(m.tick, at + 50 + 20) << "played on long after the fault";
+    }
+  }
+}
+
+TEST(Session, AMachineThatGoesSilentLeavesTheOthersPlaying) {
+  Match match(3, {20'000, 5'000, 0.05, 0, 0}, 9);
+  match.start();
+  match.play(200, 60'000'000);
+  match.network.cut(1);
+  match.machines[1].session.reset();
+  match.play(600, 120'000'000);
+  EXPECT_EQ(match.machines[0].tick, 601u);
+  EXPECT_EQ(match.machines[2].tick, 601u);
+  EXPECT_EQ(match.recording(0), match.recording(2));
+}
+
+TEST(Session, TheHostRefusesAFifthMachineAndAnotherVersion) {
+  FakeNetwork network({}, 1);
+  const auto clock = [&network] { return network.now(); };
+  Session host(Session::Role::host, network.machine(0), clock, rules);
+  std::vector<std::unique_ptr<Session>> joiners;
+  for (int m = 1; m <= 4; ++m) {
+    network.connect(m);
+    joiners.push_back(std::make_unique<Session>(Session::Role::joiner, network.machine(m), clock, rules));
+  }
+  network.connect(5);
+  Session otherRules(Session::Role::joiner, network.machine(5), clock, rules + 1);
+  for (int step = 0; step < 100; ++step) {
+    network.advance(1'000);
+    host.pump();
+    for (auto& j : joiners) j->pump();
+    otherRules.pump();
+  }
+  for (int m = 0; m < 3; ++m) {
+    ASSERT_TRUE(joiners[size_t(m)]->welcome());
+    EXPECT_EQ(joiners[size_t(m)]->player(), m + 2);
+  }
+  EXPECT_EQ(joiners[3]->refused(), platform::net::Refusal::full);
+  EXPECT_EQ(otherRules.refused(), platform::net::Refusal::rules);
+  const std::vector<std::string> notices = host.takeNotices();
+  EXPECT_EQ(std::count_if(notices.begin(), notices.end(),
+                          [](const std::string& n) { return n.find("was refused") != std::string::npos; }),
+            2);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// zigwurm as its main runs it, options and all, on a headless host whose
+// clock jumps over waits, so that online games play as fast as the machines
+// exchange their keys. It types as a player would from what the screen shows:
+//   net_peer [--await N] [--players N] [--games N] [--game-seconds S] [--limit SECONDS] [--vanish-after MS]
+//            -- ZIGWURM-OPTIONS
+// At the title, once N other machines joined (0 by default), it types the
+// number of players, for the number of games asked (0: none), then Escape;
+// on any other screen but a game's it types a key now and then, which leaves
+// the final scores; a game that has gone on for S seconds of its own clock
+// (--game-seconds, 60 by default) it ends with Escape, as computer worms may
+// play on for long. A machine that joins types nothing: its computer worm or
+// nobody steers. The limit ends a run that takes too long, with status 124;
+// --vanish-after kills it that long after its first game showed (its own
+// clock again: 20 ms a tick), as a machine that crashes or loses its network.
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console.h"
+#include "game.h"
+#include "hosts/headless_host.h"
+#include "program.h"
+#include "services/runtime.h"
+#include "settings/options.h"
+
+namespace {
+
+constexpr uint8_t yellow = 14;
+
+class TypingHost : public platform::HeadlessHost {
+ public:
+  TypingHost(int await, int players, int games, int gameSeconds, int vanishAfter)
+      : await_(await), players_(players), games_(games), gameMicros_(int64_t{gameSeconds} * 1'000'000),
+        vanishAfter_(vanishAfter) {
+    setIdleLimit(INT64_MAX / 4);
+  }
+
+  void showNotice(const std::string& line) override {
+    if (line.find("joined as player") != std::string::npos) ++joined_;
+  }
+
+  void pollInput(platform::Input& input, int64_t restUntil) override {
+    if (await_ >= 0) type(input);
+    if (vanishAfter_ >= 0 && platform::runtime().screen.row(200)[2] != 0) {
+      if (!gameSeen_) gameSeen_ = nowMicros();
+      if (nowMicros() - *gameSeen_ >= int64_t{vanishAfter_} * 1000) ::kill(::getpid(), SIGKILL);
+    }
+    // Waiting for others takes real time.
+    if (restUntil > nowMicros()) std::this_thread::sleep_for(std::chrono::microseconds(300));
+    HeadlessHost::pollInput(input, restUntil);
+  }
+
+ private:
+  void type(platform::Input& input) {
+    const platform::IndexedScreen& screen = platform::runtime().screen;
+    if (!platform::runtime().graphics.open || input.keys.waiting()) return;
+    // The title's name is in yellow over blue; a game's arena has a border.
+    const bool atTitle = screen.palette()[0] == platform::standardPalette[1] && screen.row(200)[2] == 0 &&
+                         std::count(screen.row(70), screen.row(70) + platform::screenWidth, yellow) > 0;
+    if (atTitle) {
+      if (typedAt_ >= 0 && nowMicros() - typedAt_ < 100'000) return;
+      if (games_ == 0) {
+        input.keys.push({27, 0});
+      } else if (joined_ >= await_) {
+        input.keys.push({uint8_t('0' + players_), 0});
+        --games_;
+        gameShown_ = -1;
+        escaped_ = false;
+      } else {
+        return;
+      }
+      typedAt_ = nowMicros();
+      return;
+    }
+    if (screen.row(200)[2] != 0) {
+      if (gameShown_ < 0) gameShown_ = nowMicros();
+      if (nowMicros() - gameShown_ > gameMicros_ && !escaped_) {
+        input.keys.push({27, 0});
+        escaped_ = true;
+      }
+      return;
+    }
+    // The final scores: no arena. A key in a game's black moments does nothing.
+    if (nowMicros() - typedAt_ > 200'000) {
+      input.keys.push({'x', 0});
+      typedAt_ = nowMicros();
+    }
+  }
+
+  int await_, players_, games_;
+  int64_t gameMicros_;
+  int vanishAfter_;
+  int64_t gameShown_ = -1;
+  bool escaped_ = false;
+  std::optional<int64_t> gameSeen_;
+  int joined_ = 0;
+  int64_t typedAt_ = -1;
+};
+
+[[noreturn]] void usage() {
+  std::fputs("usage: net_peer [--await N] [--players N] [--games N] [--game-seconds S] [--limit SECONDS]\n"
+             "                [--vanish-after MS] -- ZIGWURM-OPTIONS\n",
+             stderr);
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int await = -1, players = 2, games = 1, gameSeconds = 60, limit = 60, vanishAfter = -1;
+  int i = 1;
+  for (; i < argc && std::strcmp(argv[i], "--") != 0; i += 2) {
+    if (i + 1 >= argc) usage();
+    const int value = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--await") == 0) await = value;
+    else if (std::strcmp(argv[i], "--players") == 0) players = value;
+    else if (std::strcmp(argv[i], "--games") == 0) games = value;
+    else if (std::strcmp(argv[i], "--game-seconds") == 0) gameSeconds = value;
+    else if (std::strcmp(argv[i], "--limit") == 0) limit = value;
+    else if (std::strcmp(argv[i], "--vanish-after") == 0) vanishAfter = value;
+    else usage();
+  }
+  if (i >= argc) usage();
+  std::signal(SIGALRM, [](int) { _exit(124); });
+  alarm(unsigned(limit));
+  argv[i] = argv[0];
+  const platform::Options options = platform::readCommandLine("zigwurm", argc - i, argv + i);
+  readScoresWith(finalScores);
+  platform::startRun("zigwurm", options, std::make_unique<TypingHost>(await, players, games, gameSeconds, vanishAfter));
+  zigwurmMain();
+  haltProgram(0);
+}
