@@ -101,6 +101,8 @@ void Session::pump(int64_t waitMicros) {
   // The host passes on a tick as soon as every machine's keys for it are
   // here; a machine that waits for others says again what it has.
   if (game_ && (completeTick() > relayed_ || now - lastInputsSent_ >= tickMicros)) sendInputs();
+  // Out now, not at the next poll, which may be a tick away.
+  transport_.flush(0);
 }
 
 void Session::received(PeerId peer, const std::vector<uint8_t>& data, bool reliable) {
