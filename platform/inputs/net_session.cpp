@@ -380,11 +380,11 @@ std::vector<PcKey> Session::merged(uint32_t tick) {
     if (found != g.keys[p].end()) keys.insert(keys.end(), found->second.begin(), found->second.end());
   }
   g.next = tick + 1;
-  // The host keeps what a joiner still needs, to send it again.
+  // What a peer still needs is kept, to be sent again: the host's relayed
+  // keys, and a joiner's own, which it may have played before the host had them.
   uint32_t keep = g.next;
-  if (role_ == Role::host)
-    for (uint8_t p : g.machines)
-      if (p != 1 && !g.leftAt[p]) keep = std::min(keep, g.needs[p]);
+  for (const Remote& r : remotes_)
+    if (r.player && g.plays(r.player) && !g.leftAt[r.player]) keep = std::min(keep, g.needs[r.player]);
   for (auto& byTick : g.keys) byTick.erase(byTick.begin(), byTick.lower_bound(keep));
   return keys;
 }

@@ -173,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Links{"TwoOnAPerfectLink", 2, {}},
                       Links{"FourOnAPerfectLink", 4, {}},
                       Links{"TwoAt50MsRoundTrip", 2, {25'000, 0, 0, 0, 0}},
+                      Links{"ThreeNeckAndNeckOverALossyLink", 3, {1'000, 0, 0.1, 0, 0}},
                       Links{"FourWithJitterAndLoss", 4, {25'000, 10'000, 0.05, 0, 0}},
                       Links{"ThreeWithReorderingAndDuplicates", 3, {10'000, 20'000, 0.02, 0.1, 0.2}},
                       Links{"FourOnABadLink", 4, {60'000, 30'000, 0.2, 0.1, 0.1}},
