@@ -81,7 +81,9 @@ void pump(int64_t waitMicros) {
   if (const auto& step = s.outOfStep(); step && o.inGame)
     fail("out of step at tick " + std::to_string(step->tick) + ": player " + std::to_string(step->player) +
          "'s machine differs from the host");
-  if (s.ended() && o.inGame) {
+  // The host left the final scores before it ended the session: they are
+  // left first, as on the host, for the game to be played and recorded whole.
+  if (s.ended() && o.inGame && !s.scoresLeft()) {
     say("the host ended the session");
     haltProgram(0);
   }
@@ -151,6 +153,21 @@ std::vector<PcKey> typedKeys() {
   return keys;
 }
 
+// Pumps until `done`, the window answering while the others catch up; a
+// machine that stops answering is let go, which ends the wait.
+template <typename Done>
+void pumpUntil(Done done) {
+  int64_t serviced = realMicros();
+  pump(0);
+  while (!done()) {
+    pump(waitSliceMicros);
+    if (realMicros() - serviced >= serviceEveryMicros) {
+      serviceHost(false);
+      serviced = realMicros();
+    }
+  }
+}
+
 // A tick: this machine's keys go out, and every machine's come in.
 void playTick() {
   Online& o = *online;
@@ -158,16 +175,7 @@ void playTick() {
   ++o.tick;
   if (o.tick % net::ticksBetweenHashes == 0) s.screenHash(o.tick, screenHash(runtime().screen));
   s.typed(o.tick, typedKeys());
-  int64_t serviced = realMicros();
-  pump(0);
-  while (!s.ready(o.tick)) {
-    pump(waitSliceMicros);
-    // The window answers while the others catch up.
-    if (realMicros() - serviced >= serviceEveryMicros) {
-      serviceHost(false);
-      serviced = realMicros();
-    }
-  }
+  pumpUntil([&] { return s.ready(o.tick); });
   for (const PcKey& key : s.merged(o.tick)) o.keys.push(key);
 }
 
@@ -274,6 +282,9 @@ void noteOnlineTitle() {
 
 void noteOnlineGameEnd() {
   if (!online || !online->inGame) return;
+  // The keys of a game left are sent no more: the host stays until every
+  // machine has played it to its end.
+  if (online->hosting()) pumpUntil([] { return online->session->othersCaughtUp(); });
   online->inGame = false;
   online->session->endGame();
   online->gameFiles.clear();

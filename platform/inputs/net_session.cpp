@@ -101,6 +101,10 @@ void Session::pump(int64_t waitMicros) {
   // The host passes on a tick as soon as every machine's keys for it are
   // here; a machine that waits for others says again what it has.
   if (game_ && (completeTick() > relayed_ || now - lastInputsSent_ >= tickMicros)) sendInputs();
+  if (playedToEnd_ && now - lastInputsSent_ >= tickMicros) {
+    lastInputsSent_ = now;
+    send(hostPeer, *playedToEnd_);
+  }
   // Out now, not at the next poll, which may be a tick away.
   transport_.flush(0);
 }
@@ -240,6 +244,7 @@ std::optional<GameStart> Session::takeGameStart() {
   if (!gameStart_) return std::nullopt;
   GameStart start = std::move(*gameStart_);
   gameStart_.reset();
+  playedToEnd_.reset();
   game_.emplace();
   game_->number = start.game;
   game_->delay = start.delay;
@@ -389,11 +394,21 @@ std::vector<PcKey> Session::merged(uint32_t tick) {
   return keys;
 }
 
+bool Session::othersCaughtUp() const {
+  if (!game_) return true;
+  const Game& g = *game_;
+  return std::all_of(g.machines.begin(), g.machines.end(),
+                     [&](uint8_t p) { return p == player_ || g.leftAt[p] || g.needs[p] >= g.next; });
+}
+
 void Session::leaveScores(uint8_t code) {
   if (role_ == Role::host && game_) sendToJoiners(ScoresLeft{game_->number, code});
 }
 
 void Session::endGame() {
+  // Until the next game a joiner says it played this one to its end: the host
+  // keeps the game's keys for it until it has heard so.
+  if (role_ == Role::joiner && game_) playedToEnd_ = Inputs{game_->number, game_->next, {}, std::nullopt};
   game_.reset();
   scoresLeft_.reset();
 }

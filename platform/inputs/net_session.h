@@ -71,6 +71,9 @@ class Session {
   // The host's key left the final scores: sent to the joiners, or come from the host.
   void leaveScores(uint8_t code);
   std::optional<uint8_t> scoresLeft() const { return scoresLeft_; }
+  // The host: every other machine has played each tick this one played, and
+  // needs none of its keys again.
+  bool othersCaughtUp() const;
   void endGame();
   bool inGame() const { return game_.has_value(); }
   uint8_t delay() const { return game_ ? game_->delay : 0; }
@@ -134,6 +137,7 @@ class Session {
   std::optional<Game> game_;
   uint32_t games_ = 0;
   std::optional<OutOfStep> outOfStep_;
+  std::optional<Inputs> playedToEnd_;  // a joiner's, of its last game
   std::optional<uint8_t> scoresLeft_;
   std::optional<Checkpoint> ownNewestHash_;
   int64_t lastInputsSent_ = 0, lastPing_ = 0;

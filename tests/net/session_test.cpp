@@ -43,6 +43,7 @@ struct Machine {
 struct Match {
   FakeNetwork network;
   std::vector<Machine> machines;
+  bool joinersLeaveAtEnd = false;
 
   Match(int count, LinkTraits traits, uint32_t seed) : network(traits, seed), machines(size_t(count)) {
     const auto clock = [this] { return network.now(); };
@@ -103,6 +104,8 @@ struct Match {
         if (!m.session) continue;
         Session& s = *m.session;
         s.pump();
+        // A joiner whose final scores are left at once leaves the game.
+        if (m.tick > ticks && joinersLeaveAtEnd && &m != &machines[0] && s.inGame()) s.endGame();
         if (s.outOfStep() || m.tick > ticks) continue;
         done = false;
         if (network.now() < m.tickDue) continue;
@@ -208,6 +211,20 @@ TEST(Session, AMachineThatGoesSilentLeavesTheOthersPlaying) {
   EXPECT_EQ(match.machines[0].tick, 601u);
   EXPECT_EQ(match.machines[2].tick, 601u);
   EXPECT_EQ(match.recording(0), match.recording(2));
+}
+
+// The host lets a game's keys go only once every machine has played it to
+// its end; a joiner that left the game at once must still say it did.
+TEST(Session, TheHostHearsThatEveryMachinePlayedTheGameToItsEnd) {
+  Match match(3, {10'000, 0, 0, 0, 0}, 5);
+  match.start();
+  match.joinersLeaveAtEnd = true;
+  match.play(100, 60'000'000);
+  for (int step = 0; step < 200 && !match.host().othersCaughtUp(); ++step) {
+    match.network.advance(1'000);
+    match.pumpAll();
+  }
+  EXPECT_TRUE(match.host().othersCaughtUp());
 }
 
 TEST(Session, TheHostRefusesAFifthMachineAndAnotherVersion) {
