@@ -17,6 +17,7 @@ case "${1:-}" in
       xvfb xfonts-base xdotool imagemagick x11-utils
       clang libclang-rt-14-dev
       desktop-file-utils appstream groff-base dpkg-dev file matchbox-window-manager
+      iproute2 nftables
     )
     ;;
   *)
