@@ -343,11 +343,10 @@ uint8_t onlineNextKey() {
     return uint8_t('0' + start.players);
   }
   const uint8_t code = local.take();
+  // Escape ends the program, which ends the session for everyone.
   if (code >= '1' && code <= '4') {
     o.gameFiles = levelFiles();
     beginGame(s.startGame(uint8_t(code - '0'), static_cast<uint32_t>(realMicros()), o.gameFiles));
-  } else if (code == escapeCode) {
-    s.end();
   }
   return code;
 }

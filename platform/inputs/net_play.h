@@ -16,7 +16,7 @@ namespace platform {
 
 // Ends of an online game that are not the player's choice: this machine
 // could not host or join, was refused, lost its host, or went out of step.
-inline constexpr int onlineFailed = 3;
+inline constexpr int onlineFailed = 200;
 
 // Hosts or joins as the command line asks, before a recording starts: a
 // joiner takes the host's pace and first level. One that cannot ends the

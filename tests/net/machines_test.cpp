@@ -209,7 +209,7 @@ TEST_F(Machines, AJoinerWhoseHostDiesEndsWithOneLine) {
                        {"--computer", "1"});
   const pid_t j = joiner(1);
   EXPECT_EQ(finish(h), 128 + SIGKILL);
-  EXPECT_EQ(finish(j), 3) << err("join1");
+  EXPECT_EQ(finish(j), 200) << err("join1");
   EXPECT_NE(err("join1").find("127.0.0.1:" + port_ + ": the host is lost\n"), std::string::npos) << err("join1");
   // What it played up to there is kept.
   EXPECT_TRUE(recording("join1.zwr").cutShort || !recording("join1.zwr").games.empty());
@@ -221,7 +221,7 @@ TEST_F(Machines, AFifthMachineIsRefused) {
   for (int n = 1; n <= 3; ++n) joiners.push_back(joiner(n));
   ASSERT_TRUE(waitForLine("host.err", "joined as player", 3)) << err("host");
   const pid_t fifth = joiner(4);
-  EXPECT_EQ(finish(fifth), 3);
+  EXPECT_EQ(finish(fifth), 200);
   EXPECT_NE(err("join4").find("refused to let this machine join: the game has four machines already"),
             std::string::npos)
       << err("join4");
