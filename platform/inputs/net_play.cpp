@@ -126,8 +126,7 @@ PcKey takeKey(KeyQueue& queue) {
 }
 
 // What this machine's keys say at a look: a joiner's player 1 keys steer its
-// own player, as do its own player's; the host's keys steer all but the
-// joiners' players.
+// own player; the host's keys steer all but the joiners' players.
 std::vector<PcKey> typedKeys() {
   Online& o = *online;
   KeyQueue& local = runtime().input.keys;
@@ -138,9 +137,7 @@ std::vector<PcKey> typedKeys() {
     const Steering s = steeringOf(key);
     if (!o.hosting()) {
       if (key.code == escapeCode) leave();
-      // Its own player's codes come from its computer worm.
-      if (s.players & (1 << (own - 1))) keys.push_back(key);
-      else if (s.players & 1) keys.push_back(steeringCodes[size_t(own - 1)][size_t(s.direction[0])]);
+      if (s.players & 1) keys.push_back(steeringCodes[size_t(own - 1)][size_t(s.direction[0])]);
       continue;
     }
     const bool joinersOwn = std::any_of(o.machines.begin() + 1, o.machines.end(),
@@ -168,7 +165,10 @@ void playTick() {
       serviced = realMicros();
     }
   }
+  Runtime& rt = runtime();
   for (const PcKey& key : s.merged(o.tick)) o.keys.push(key);
+  // As at one keyboard, computer worms type after the players' keys of the tick.
+  computerWormsLook(rt.screen, rt.seed, o.keys);
 }
 
 RecordedFile fileFrom(const std::string& name, const std::string& path, size_t sizeLimit) {
@@ -208,16 +208,8 @@ void beginGame(const net::GameStart& start) {
   rt.seed = start.seed;
   rt.settings.speedPercent = start.speedPercent;
   rt.settings.firstLevel = start.firstLevel;
-  // The computer steers what the command line gave it of this machine's players.
-  rt.settings.computer = {};
-  const uint8_t own = o.session->player();
-  if (!o.hosting()) {
-    rt.settings.computer[size_t(own - 1)] = o.computer[0];
-  } else {
-    rt.settings.computer = o.computer;
-    for (size_t i = 1; i < start.machines.size(); ++i)
-      rt.settings.computer[size_t(start.machines[i] - 1)] = Skill::none;
-  }
+  // Every machine plays every computer worm of the game.
+  for (size_t p = 0; p < rt.settings.computer.size(); ++p) rt.settings.computer[p] = Skill(start.computer[p]);
   startComputerWorms(rt.settings.computer);
 }
 
@@ -269,7 +261,7 @@ void startOnline(const std::string& program, const Options& options) {
 void noteOnlineTitle() {
   if (!online || online->atTitle) return;
   online->atTitle = true;
-  online->session->showingTitle();
+  online->session->showingTitle(uint8_t(online->computer[0]));
 }
 
 void noteOnlineGameEnd() {
@@ -346,7 +338,9 @@ uint8_t onlineNextKey() {
   // Escape ends the program, which ends the session for everyone.
   if (code >= '1' && code <= '4') {
     o.gameFiles = levelFiles();
-    beginGame(s.startGame(uint8_t(code - '0'), static_cast<uint32_t>(realMicros()), o.gameFiles));
+    net::ComputerSkills computer{};
+    for (size_t p = 0; p < computer.size(); ++p) computer[p] = uint8_t(o.computer[p]);
+    beginGame(s.startGame(uint8_t(code - '0'), static_cast<uint32_t>(realMicros()), o.gameFiles, computer));
   }
   return code;
 }

@@ -107,7 +107,9 @@ bool keyWaiting() {
   const bool look = rt.idlePolls == 0;
   // Computer worms type their keys as a tick looks at the keyboard; a replay
   // has their keys already.
-  if (look && !platform::replayAnswersKeys()) platform::computerWormsLook(rt.screen, rt.seed, rt.input.keys);
+  // An online game's computer worms type as each tick's keys come in.
+  if (look && !platform::replayAnswersKeys() && !platform::onlineAnswersKeys())
+    platform::computerWormsLook(rt.screen, rt.seed, rt.input.keys);
   platform::recordKeyWaiting(look);
   if (platform::replayAnswersKeys()) {
     const bool answer = platform::replayKeyWaiting(look);
