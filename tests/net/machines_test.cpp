@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -213,6 +214,31 @@ TEST_F(Machines, AJoinerWhoseHostDiesEndsWithOneLine) {
   EXPECT_NE(err("join1").find("127.0.0.1:" + port_ + ": the host is lost\n"), std::string::npos) << err("join1");
   // What it played up to there is kept.
   EXPECT_TRUE(recording("join1.zwr").cutShort || !recording("join1.zwr").games.empty());
+}
+
+TEST_F(Machines, AMachineOutOfStepStopsEveryMachineNamingTheTick) {
+  const pid_t h = host({"--await", "2", "--players", "3", "--games", "1"}, {"--computer", "1"});
+  const pid_t j1 = joiner(1);
+  ASSERT_TRUE(waitForLine("host.err", "joined as player", 1)) << err("host");
+  const pid_t j2 = joiner(2, {"--fault-after", "2000"});
+  for (const pid_t pid : {h, j1, j2}) EXPECT_EQ(finish(pid), 200);
+  const std::regex line("zigwurm: out of step at tick ([0-9]+): player 3's machine differs from the host\n");
+  std::smatch first;
+  const std::string hostErr = err("host");
+  ASSERT_TRUE(std::regex_search(hostErr, first, line)) << hostErr;
+  // About 100 ticks in, by its clock of 20 ms a tick.
+  EXPECT_GT(std::stoi(first[1]), 90);
+  EXPECT_LT(std::stoi(first[1]), 160);
+  for (const std::string name : {"join1", "join2"}) {
+    const std::string text = err(name);
+    std::smatch same;
+    ASSERT_TRUE(std::regex_search(text, same, line)) << name << ": " << text;
+    EXPECT_EQ(same[1], first[1]) << name;
+    // Each kept its recording, cut short in the game.
+    const platform::Replay kept = recording(name + ".zwr");
+    ASSERT_EQ(kept.games.size(), 1u) << name;
+    EXPECT_FALSE(kept.games[0].finished) << name;
+  }
 }
 
 TEST_F(Machines, AFifthMachineIsRefused) {
