@@ -71,6 +71,11 @@ void say(const std::string& line) {
   haltProgram(onlineFailed);
 }
 
+[[noreturn]] void hostEnded() {
+  say("the host ended the session");
+  haltProgram(0);
+}
+
 // Pumps the session and acts on what it brought.
 void pump(int64_t waitMicros) {
   Online& o = *online;
@@ -81,10 +86,9 @@ void pump(int64_t waitMicros) {
   if (const auto& step = s.outOfStep(); step && o.inGame)
     fail("out of step at tick " + std::to_string(step->tick) + ": player " + std::to_string(step->player) +
          "'s machine differs from the host");
-  if (s.ended() && o.inGame) {
-    say("the host ended the session");
-    haltProgram(0);
-  }
+  // The host's key that left its final scores comes before its end: this
+  // machine's game ends as the host's did.
+  if (s.ended() && o.inGame && !s.scoresLeft()) hostEnded();
 }
 
 // The players a key steers in the game, by the order of its tests: player 4
@@ -159,6 +163,8 @@ void playTick() {
   pump(0);
   while (!s.ready(o.tick)) {
     pump(waitSliceMicros);
+    // Keys that have not come will not come from a host that is gone.
+    if (s.ended()) hostEnded();
     // The window answers while the others catch up.
     if (realMicros() - serviced >= serviceEveryMicros) {
       serviceHost(false);
