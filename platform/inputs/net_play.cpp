@@ -24,6 +24,9 @@ constexpr int64_t joinWaitMicros = 5'000'000;
 constexpr int64_t waitSliceMicros = 1'000;
 constexpr int64_t serviceEveryMicros = 10'000;
 constexpr size_t largestLevelFile = size_t{256} << 10;
+// Pings are answered when the program next looks: soon, so that the round
+// trips measured are the network's.
+constexpr int64_t longestOnlineRestMicros = 2'000;
 constexpr std::string_view fontName = "SANS.CHR";
 
 int64_t realMicros() {
@@ -235,6 +238,7 @@ void startOnline(const std::string& program, const Options& options) {
   Online& o = *online;
   o.program = program;
   o.computer = options.computer;
+  runtime().longestRestMicros = longestOnlineRestMicros;
   std::string error;
   if (options.hostPort) {
     o.transport = net::enetListen(*options.hostPort, error);
