@@ -24,9 +24,10 @@ constexpr int64_t joinWaitMicros = 5'000'000;
 constexpr int64_t waitSliceMicros = 1'000;
 constexpr int64_t serviceEveryMicros = 10'000;
 constexpr size_t largestLevelFile = size_t{256} << 10;
-// Pings are answered when the program next looks: soon, so that the round
-// trips measured are the network's.
-constexpr int64_t longestOnlineRestMicros = 2'000;
+// Pings are answered and keys passed on when the program next polls: soon,
+// so that the round trips measured are the network's and no machine waits
+// for a tick's keys that sit in another's socket.
+constexpr int64_t longestOnlineRestMicros = 2'000, onlineWaitSliceMicros = 5'000;
 constexpr std::string_view fontName = "SANS.CHR";
 
 int64_t realMicros() {
@@ -50,6 +51,7 @@ struct Online {
   std::array<Skill, 4> computer{};  // as the command line asked
   bool atTitle = false;
   bool leaving = false;  // a joiner's Escape: the program ends
+  bool ending = false;   // on its way out
   std::vector<RecordedFile> sessionFiles, gameFiles;
   FilesInMemory openFiles;
   // The game under way.
@@ -69,15 +71,16 @@ void say(const std::string& line) {
   if (runtime().host) runtime().host->showNotice(line);
 }
 
-[[noreturn]] void fail(const std::string& line) {
+// The program ends: the session is not pumped again on the way out.
+[[noreturn]] void endProgram(const std::string& line, int status) {
   say(line);
-  haltProgram(onlineFailed);
+  online->ending = true;
+  haltProgram(status);
 }
 
-[[noreturn]] void hostEnded() {
-  say("the host ended the session");
-  haltProgram(0);
-}
+[[noreturn]] void fail(const std::string& line) { endProgram(line, onlineFailed); }
+
+[[noreturn]] void hostEnded() { endProgram("the host ended the session", 0); }
 
 // Pumps the session and acts on what it brought.
 void pump(int64_t waitMicros) {
@@ -127,10 +130,7 @@ PcKey takeKey(KeyQueue& queue) {
   return {code, code == 0 && queue.waiting() ? queue.take() : uint8_t{0}};
 }
 
-[[noreturn]] void leave() {
-  say("this machine leaves the session");
-  haltProgram(0);
-}
+[[noreturn]] void leave() { endProgram("this machine leaves the session", 0); }
 
 // What this machine's keys say at a look: a joiner's player 1 keys steer its
 // own player; the host's keys steer all but the joiners' players.
@@ -239,6 +239,7 @@ void startOnline(const std::string& program, const Options& options) {
   o.program = program;
   o.computer = options.computer;
   runtime().longestRestMicros = longestOnlineRestMicros;
+  runtime().waitSliceMicros = onlineWaitSliceMicros;
   std::string error;
   if (options.hostPort) {
     o.transport = net::enetListen(*options.hostPort, error);
@@ -259,13 +260,20 @@ void startOnline(const std::string& program, const Options& options) {
   net::Session& s = *o.session;
   for (const int64_t until = realMicros() + joinWaitMicros; !s.welcome() && !s.refused() && realMicros() < until;)
     pump(waitSliceMicros);
-  if (s.refused()) haltProgram(onlineFailed);
+  if (s.refused()) {
+    o.ending = true;
+    haltProgram(onlineFailed);
+  }
   if (!s.welcome()) fail(o.where + ": cannot join: no answer");
   const net::Welcome& w = *s.welcome();
   runtime().settings.speedPercent = w.speedPercent;
   runtime().settings.firstLevel = w.firstLevel;
   o.sessionFiles = w.files;
   say("joined " + o.where + " as player " + std::to_string(w.player));
+}
+
+void pollOnline() {
+  if (online && online->session && !online->ending) pump(0);
 }
 
 void noteOnlineTitle() {

@@ -23,6 +23,9 @@ inline constexpr int onlineFailed = 200;
 // program with one line and status onlineFailed.
 void startOnline(const std::string& program, const Options& options);
 
+// Whenever the host is polled: the session takes what came, answers pings
+// and passes keys on.
+void pollOnline();
 // The device menu is answered: from here the session answers the keys.
 void noteOnlineTitle();
 void noteOnlineGameEnd();

@@ -94,6 +94,7 @@ void serviceHost(bool idle) {
   if (!idle) rt.idlePolls = 0;
   rt.host->pollInput(rt.input, restUntil);
   rt.lastPoll = now;
+  pollOnline();
   if (rt.input.screenshotWanted) {
     rt.input.screenshotWanted = false;
     if (const auto name = takeScreenshot(rt.screen, rt.settings.programName, std::time(nullptr)))
