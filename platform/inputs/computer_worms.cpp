@@ -1,6 +1,7 @@
 #include "inputs/computer_worms.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "inputs/key_bindings.h"
@@ -9,8 +10,9 @@ namespace platform {
 namespace {
 
 constexpr uint8_t borderColour = 2, foodColour = 15, firstWormColour = 11;
-constexpr int16_t growth = 7;
-constexpr int cellCount = ArenaView::columns * ArenaView::rows;
+constexpr int16_t startLength = 10, growth = 7, longestToGrow = 63;
+constexpr int16_t firstColumn = 2, lastColumn = 79;  // of the playfield
+constexpr int never = 1 << 14;                       // moves, more than any way takes
 
 // The four directions in the game's numbering, 1 to 4.
 constexpr Cell stepOf[5] = {{0, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}};
@@ -20,8 +22,6 @@ Cell moved(Cell c, int16_t direction) {
 }
 
 int16_t reverseOf(int16_t direction) { return int16_t(direction == 0 ? 0 : (direction + 1) % 4 + 1); }
-
-size_t indexOf(Cell c) { return size_t(c.row * ArenaView::columns + c.column); }
 
 int distance(Cell a, Cell b) { return std::abs(a.column - b.column) + std::abs(a.row - b.row); }
 
@@ -33,102 +33,238 @@ uint64_t mixed(uint64_t x) {
   return x ^ (x >> 33);
 }
 
-std::vector<Cell> foodCells(const ArenaView& arena) {
-  if (!arena.food) return {};
-  const Cell f = *arena.food;
-  return {f, {int16_t(f.column + 1), f.row}, {f.column, int16_t(f.row + 1)}, {int16_t(f.column + 1), int16_t(f.row + 1)}};
+std::array<Cell, 4> foodBlock(Cell f) {
+  return {f, Cell{int16_t(f.column + 1), f.row}, Cell{f.column, int16_t(f.row + 1)},
+          Cell{int16_t(f.column + 1), int16_t(f.row + 1)}};
 }
 
-// Which cells can be entered after how many moves: free ones at once, the
-// ones a worm's body still holds once its tail has gone by.
+bool inBlock(Cell c, std::optional<Cell> food) {
+  return food && c.column >= food->column && c.column <= food->column + 1 && c.row >= food->row &&
+         c.row <= food->row + 1;
+}
+
+// A set of playfield cells: a word for each column, a bit for each row, so
+// that a word's shifts and its neighbours' words are a column's neighbours.
+using Cells = std::array<uint64_t, ArenaView::columns>;
+
+bool has(const Cells& cells, Cell c) {
+  return ArenaView::inPlayfield(c) && (cells[size_t(c.column)] >> c.row & 1) != 0;
+}
+void put(Cells& cells, Cell c) {
+  if (ArenaView::inPlayfield(c)) cells[size_t(c.column)] |= uint64_t(1) << c.row;
+}
+
+// Which cells a worm may enter, and from which move on: the open ones at
+// once, a body's once its tail has gone by, the closed ones never.
 struct Passage {
-  const ArenaView& arena;
-  std::array<int16_t, cellCount> freeAfter{};  // moves until the cell is free; 0 now; -1 never
+  struct Left {
+    int16_t move;
+    Cell cell;
+  };
+  // A body's cells in the order its tail leaves them.
+  struct Body {
+    std::array<Left, 128> cells;
+    int16_t count = 0;
+  };
+  Cells open{}, closed{};
+  Cells bodyCells{};  // the bodies' cells together
+  std::array<Body, 4> bodies;
 
-  explicit Passage(const ArenaView& a) : arena(a) {
-    freeAfter.fill(-1);
-    for (int16_t r = 4; r <= 57; ++r)
-      for (int16_t c = 2; c <= 79; ++c) {
-        const size_t i = size_t(r * ArenaView::columns + c);
-        if (arena.colour[i] == 0) freeAfter[i] = 0;
-      }
-    for (const Cell c : foodCells(arena))
-      if (arena.inPlayfield(c)) freeAfter[indexOf(c)] = 0;
-  }
-  bool enterable(Cell c, int moves) const {
-    if (!arena.inPlayfield(c)) return false;
-    const int16_t after = freeAfter[indexOf(c)];
-    return after >= 0 && moves >= after;
+  // Whether a way may ever come to `c`.
+  bool mayOpen(Cell c) const { return has(open, c) || (has(bodyCells, c) && !has(closed, c)); }
+  void close(Cell c) {
+    put(closed, c);
+    if (ArenaView::inPlayfield(c)) open[size_t(c.column)] &= ~(uint64_t(1) << c.row);
   }
 };
 
-// The index steps of the four directions in the cell arrays.
-constexpr int indexStep[5] = {0, -ArenaView::columns, 1, ArenaView::columns, -1};
-
-// Breadth-first search from `from`, whose first move may not be `forbidden`.
-// Every playfield cell's neighbours lie in the arrays, and nothing outside the
-// playfield can be entered, so the search needs no bounds of its own.
-struct Search {
-  std::array<int16_t, cellCount> steps;
-  std::array<int8_t, cellCount> firstMove;
-
-  // It stops once a cell that `wanted` takes is reached, or past `deepest` moves.
-  template <typename Wanted>
-  Search(const Passage& passage, Cell from, int16_t forbidden, Wanted wanted, int deepest = cellCount) {
-    steps.fill(-1);
-    std::array<int16_t, cellCount> queue;
-    int head = 0, tail = 0;
-    const int start = int(indexOf(from));
-    steps[size_t(start)] = 0;
-    firstMove[size_t(start)] = 0;
-    queue[size_t(tail++)] = int16_t(start);
-    while (head < tail) {
-      const int at = queue[size_t(head++)];
-      const int16_t s = steps[size_t(at)];
-      if (s > 0 && wanted(Cell{int16_t(at % ArenaView::columns), int16_t(at / ArenaView::columns)})) return;
-      if (s >= deepest) return;
-      for (int16_t d = 1; d <= 4; ++d) {
-        if (s == 0 && d == forbidden) continue;
-        const int next = at + indexStep[d];
-        if (next < 0 || next >= cellCount || steps[size_t(next)] >= 0) continue;
-        const int16_t after = passage.freeAfter[size_t(next)];
-        if (after < 0 || s + 1 < after) continue;
-        steps[size_t(next)] = int16_t(s + 1);
-        firstMove[size_t(next)] = int8_t(s == 0 ? d : firstMove[size_t(at)]);
-        queue[size_t(tail++)] = int16_t(next);
-      }
+// A breadth-first flood over a passage, a layer of cells a move. From a
+// worm's next cell it keeps each first move's way apart, so that a cell
+// reached tells the first move of a shortest way there; a cell two ways reach
+// at once goes to the way tried first.
+class Flood {
+ public:
+  // From a worm's next cell, entered now: its first move is never back
+  // against `heading`, and `heading` is tried first, so that of equal ways the
+  // straight one wins and costs no key.
+  Flood(const Passage& passage, Cell from, int16_t heading) : passage_(passage), open_(passage.open) {
+    put(seen_, from);
+    release(moves_ = 1);
+    for (int16_t k = 0; k < 4; ++k) {
+      const int16_t d = int16_t((heading + k + 3) % 4 + 1);
+      if (d != reverseOf(heading)) add(moved(from, d), d);
     }
   }
-  int16_t to(Cell c) const { return steps[indexOf(c)]; }
+  // From `starts` together, entered at move `moves`; `counting` the cells
+  // reached, which only some floods need.
+  Flood(const Passage& passage, std::span<const Cell> starts, int moves, bool counting = false)
+      : passage_(passage), open_(passage.open), counting_(counting) {
+    release(moves_ = moves);
+    for (const Cell c : starts) add(c, 0);
+  }
+
+  // The next layer; false when there is none.
+  bool spread();
+  int moves() const { return moves_; }
+  int count() const { return count_; }  // when counting
+  bool reached(Cell c) const { return has(seen_, c) && wayTo(c); }
+  // The first move of the way that reached `c`.
+  int16_t firstMoveTo(Cell c) const { return wayTo(c) ? wayTo(c)->firstMove : 0; }
+
+ private:
+  struct Way {
+    int16_t firstMove = 0;
+    Cells reached{}, frontier{};
+    int16_t low = lastColumn + 1, high = firstColumn - 1;  // the frontier's columns
+  };
+
+  void release(int moves);
+  void add(Cell c, int16_t firstMove);
+  const Way* wayTo(Cell c) const {
+    for (int w = 0; w < wayCount_; ++w)
+      if (has(ways_[size_t(w)].reached, c)) return &ways_[size_t(w)];
+    return nullptr;
+  }
+
+  const Passage& passage_;
+  Cells open_, seen_{};
+  std::array<Way, 4> ways_;
+  int wayCount_ = 0;
+  std::array<int16_t, 4> released_{};  // of each body's cells
+  int moves_ = 0, count_ = 0;
+  bool counting_ = false;
 };
 
-// The cells reachable from `from`, counted up to `enough`.
-int room(const Passage& passage, Cell from, int enough) {
-  if (!passage.enterable(from, 1)) return 0;
-  std::array<bool, cellCount> seen{};
-  std::array<int16_t, cellCount> queue;
-  int head = 0, tail = 0;
-  seen[indexOf(from)] = true;
-  queue[size_t(tail++)] = int16_t(indexOf(from));
-  while (head < tail && tail < enough) {
-    const int at = queue[size_t(head++)];
-    for (int16_t d = 1; d <= 4; ++d) {
-      const int next = at + indexStep[d];
-      if (next < 0 || next >= cellCount || seen[size_t(next)] || passage.freeAfter[size_t(next)] < 0 ||
-          passage.freeAfter[size_t(next)] > 1)
-        continue;
-      seen[size_t(next)] = true;
-      queue[size_t(tail++)] = int16_t(next);
-    }
+void Flood::release(int moves) {
+  for (size_t b = 0; b < passage_.bodies.size(); ++b) {
+    const Passage::Body& body = passage_.bodies[b];
+    for (int16_t& next = released_[b]; next < body.count && body.cells[size_t(next)].move <= moves; ++next)
+      if (!has(passage_.closed, body.cells[size_t(next)].cell)) put(open_, body.cells[size_t(next)].cell);
   }
-  return tail;
 }
 
-// The nearest food cell by the search, or none.
-std::optional<Cell> nearestFood(const ArenaView& arena, const Search& search) {
-  std::optional<Cell> best;
-  for (const Cell c : foodCells(arena))
-    if (search.to(c) > 0 && (!best || search.to(c) < search.to(*best))) best = c;
+void Flood::add(Cell c, int16_t firstMove) {
+  if (!has(open_, c) || has(seen_, c)) return;
+  if (wayCount_ == 0 || ways_[size_t(wayCount_ - 1)].firstMove != firstMove) ways_[size_t(wayCount_++)].firstMove = firstMove;
+  Way& way = ways_[size_t(wayCount_ - 1)];
+  put(way.frontier, c);
+  put(way.reached, c);
+  put(seen_, c);
+  way.low = std::min(way.low, c.column);
+  way.high = std::max(way.high, c.column);
+  ++count_;
+}
+
+bool Flood::spread() {
+  release(moves_ + 1);
+  bool grew = false;
+  for (int w = 0; w < wayCount_; ++w) {
+    Way& way = ways_[size_t(w)];
+    if (way.low > way.high) continue;
+    const int low = std::max<int>(firstColumn, way.low - 1), high = std::min<int>(lastColumn, way.high + 1);
+    way.low = lastColumn + 1;
+    way.high = firstColumn - 1;
+    // Each column's new cells from the frontier as it was, kept as it goes.
+    uint64_t left = way.frontier[size_t(low - 1)], here = way.frontier[size_t(low)];
+    for (int c = low; c <= high; ++c) {
+      const uint64_t right = way.frontier[size_t(c + 1)];
+      const uint64_t fresh = (here | here << 1 | here >> 1 | left | right) & open_[size_t(c)] & ~seen_[size_t(c)];
+      way.frontier[size_t(c)] = fresh;
+      seen_[size_t(c)] |= fresh;
+      way.reached[size_t(c)] |= fresh;
+      if (counting_) count_ += std::popcount(fresh);
+      if (fresh != 0) {
+        way.low = std::min<int16_t>(way.low, int16_t(c));
+        way.high = int16_t(c);
+      }
+      left = here;
+      here = right;
+    }
+    grew = grew || way.low <= way.high;
+  }
+  if (grew) ++moves_;
+  return grew;
+}
+
+// A cell as a flood reached it: after how many moves (-1 not), by which first move.
+struct Way {
+  int moves = -1;
+  int16_t firstMove = 0;
+};
+
+// Spreads `flood` until it has reached each of `cells` that a way may reach.
+template <size_t n>
+std::array<Way, n> waysTo(Flood& flood, const std::array<Cell, n>& cells, const Passage& passage) {
+  std::array<Way, n> ways;
+  size_t left = 0;
+  for (const Cell c : cells) left += passage.mayOpen(c) ? 1 : 0;
+  do {
+    for (size_t i = 0; i < n; ++i)
+      if (ways[i].moves < 0 && flood.reached(cells[i])) {
+        ways[i] = {flood.moves(), flood.firstMoveTo(cells[i])};
+        --left;
+      }
+  } while (left > 0 && flood.spread());
+  return ways;
+}
+
+// The cells a worm entering `from` at move `moves` can reach, counted up to
+// `enough`.
+int room(const Passage& passage, Cell from, int moves, int enough) {
+  Flood flood(passage, {&from, 1}, moves, true);
+  while (flood.count() < enough && flood.spread()) {
+  }
+  return std::min(flood.count(), enough);
+}
+
+// What every computer worm reads from one look, worked out once for all.
+struct Survey {
+  const ArenaView& arena;
+  std::span<const WormSight> worms;
+  // Bodies as walls, and the cells heads are bound for as theirs already.
+  Passage passage;
+  // For each worm, the moves to the food from each cell beside its next one;
+  // -1 never.
+  std::array<std::array<int16_t, 5>, 4> toFoodBeside;
+  // Free cells in each column and row, where the next food may come.
+  std::array<int, ArenaView::columns> freeInColumn{};
+  std::array<int, ArenaView::rows> freeInRow{};
+
+  Survey(const ArenaView& a, std::span<const WormSight> w);
+};
+
+Survey::Survey(const ArenaView& a, std::span<const WormSight> w) : arena(a), worms(w) {
+  for (int16_t c = firstColumn; c <= lastColumn; ++c)
+    for (int16_t r = 4; r <= 57; ++r)
+      if (arena.open({c, r})) {
+        put(passage.open, {c, r});
+        ++freeInColumn[size_t(c)];
+        ++freeInRow[size_t(r)];
+      }
+  for (const WormSight& worm : worms)
+    if (worm.committed()) passage.close(*worm.committed());
+  for (auto& beside : toFoodBeside) beside.fill(-1);
+  if (!arena.food) return;
+  std::array<Cell, 16> cells{};
+  for (size_t i = 0; i < worms.size(); ++i)
+    for (int16_t d = 1; d <= 4 && worms[i].committed(); ++d) cells[4 * i + size_t(d - 1)] = moved(*worms[i].committed(), d);
+  const auto block = foodBlock(*arena.food);
+  Flood fromFood(passage, block, 0);
+  const auto ways = waysTo(fromFood, cells, passage);
+  for (size_t i = 0; i < worms.size(); ++i)
+    for (int16_t d = 1; d <= 4; ++d) toFoodBeside[i][size_t(d)] = int16_t(ways[4 * i + size_t(d - 1)].moves);
+}
+
+// Moves until worm `i`'s head enters the food, by the survey: 0 when it is
+// bound there; -1 when it cannot.
+int movesToFood(const Survey& survey, size_t i) {
+  const WormSight& worm = survey.worms[i];
+  if (survey.arena.isFood(*worm.committed())) return 0;
+  int best = -1;
+  for (int16_t d = 1; d <= 4; ++d) {
+    const int steps = survey.toFoodBeside[i][size_t(d)];
+    if (d != reverseOf(worm.heading) && steps >= 0 && (best < 0 || steps + 1 < best)) best = steps + 1;
+  }
   return best;
 }
 
@@ -138,7 +274,7 @@ int16_t mostRoom(const Passage& passage, Cell from, int16_t heading, uint64_t ha
   for (int16_t k = 0; k < 4; ++k) {
     const int16_t d = int16_t((hash + uint64_t(k)) % 4 + 1);
     if (d == reverseOf(heading)) continue;
-    const int r = room(passage, moved(from, d), enough);
+    const int r = room(passage, moved(from, d), 1, enough);
     if (r > bestRoom) {
       bestRoom = r;
       best = d;
@@ -147,19 +283,195 @@ int16_t mostRoom(const Passage& passage, Cell from, int16_t heading, uint64_t ha
   return best;
 }
 
+// 0 when no way has room.
 int16_t towardsMiddle(const Passage& passage, Cell from, int16_t heading, int enough) {
   constexpr Cell middle{40, 30};
   int16_t best = 0;
-  int bestDistance = 1 << 30;
+  int bestDistance = never;
   for (int16_t d = 1; d <= 4; ++d) {
     const Cell next = moved(from, d);
-    if (d == reverseOf(heading) || room(passage, next, enough) < enough) continue;
+    if (d == reverseOf(heading) || room(passage, next, 1, enough) < enough) continue;
     if (distance(next, middle) < bestDistance) {
       bestDistance = distance(next, middle);
       best = d;
     }
   }
-  return best != 0 ? best : heading;
+  return best;
+}
+
+// Its own tail, which moves on ahead of it; else the way with the most room.
+int16_t awayFromHarm(const Passage& passage, const WormSight& me, uint64_t hash, int enough) {
+  const Cell from = *me.committed();
+  if (me.trail.size() > 1) {
+    std::array<Cell, 4> besideTail;
+    for (int16_t d = 1; d <= 4; ++d) besideTail[size_t(d - 1)] = moved(me.trail.front(), d);
+    Flood flood(passage, from, me.heading);
+    const auto reached = [&flood](Cell c) { return flood.reached(c); };
+    while (std::none_of(besideTail.begin(), besideTail.end(), reached) && flood.spread()) {
+    }
+    for (const Cell c : besideTail)
+      if (flood.reached(c) && room(passage, c, flood.moves(), enough / 2) >= enough / 2) return flood.firstMoveTo(c);
+  }
+  return mostRoom(passage, from, me.heading, hash, enough * 4);
+}
+
+// Room the worm needs where it eats: its length, grown.
+int roomToEat(const WormSight& me) { return std::max<int>(me.length, me.cells + 1) + growth + 1; }
+
+int16_t normalMove(const Survey& survey, size_t me, uint64_t hash) {
+  const WormSight& worm = survey.worms[me];
+  const int enough = roomToEat(worm);
+  // The shortest way to the food, where the worm, grown, still has room.
+  if (survey.arena.food && room(survey.passage, *survey.arena.food, 0, enough) >= enough) {
+    const auto& toFood = survey.toFoodBeside[me];
+    int16_t best = 0;
+    for (int16_t d = 1; d <= 4; ++d)
+      if (d != reverseOf(worm.heading) && toFood[size_t(d)] >= 0 && (best == 0 || toFood[size_t(d)] < toFood[size_t(best)]))
+        best = d;
+    if (best != 0) return best;
+  }
+  return awayFromHarm(survey.passage, worm, hash, enough);
+}
+
+// The passage as a hard worm sees it: every body's cells free once its tail
+// has gone by, and the cells another head may enter next closed.
+Passage hardPassage(const Survey& survey, size_t me) {
+  Passage passage = survey.passage;
+  const WormSight& mine = survey.worms[me];
+  for (size_t i = 0; i < survey.worms.size(); ++i) {
+    const WormSight& worm = survey.worms[i];
+    if (i != me && (worm.committed() || worm.head))
+      for (int16_t d = 1; d <= 4; ++d) passage.close(moved(worm.committed() ? *worm.committed() : *worm.head, d));
+  }
+  for (size_t i = 0; i < survey.worms.size() && i < passage.bodies.size(); ++i) {
+    const WormSight& worm = survey.worms[i];
+    // A tail still to grow stays where it is, and the tail of a worm that
+    // steps before this one goes a move sooner; one move more for all that
+    // is guessed.
+    const int unseen = worm.cells + 1 - int(worm.trail.size());
+    const int toGrow = std::max(0, worm.length - 1 - worm.cells);
+    const int later = unseen + toGrow + (worm.player < mine.player ? 0 : 1);
+    const uint8_t colour = uint8_t(firstWormColour + worm.player - 1);
+    Passage::Body& body = passage.bodies[i];
+    for (size_t k = 0; k < worm.trail.size() && size_t(body.count) < body.cells.size(); ++k) {
+      const Cell c = worm.trail[k];
+      if (!ArenaView::inPlayfield(c) || survey.arena.at(c) != colour) continue;
+      body.cells[size_t(body.count++)] = {int16_t(std::max(1, int(k) + later)), c};
+      put(passage.bodyCells, c);
+    }
+  }
+  return passage;
+}
+
+// Out of a race it cannot win, the worm makes for the side of the food with
+// the most room beyond it, as near the food as the race leaves it: the winner
+// is left at the food, and the next food, anywhere, is then more often nearer
+// this worm. These are the places, two on each side, level with the block.
+std::array<Cell, 8> besideFood(Cell food, int behind) {
+  std::array<Cell, 8> places;
+  for (int16_t across = 0; across <= 1; ++across) {
+    places[size_t(across)] = {int16_t(food.column + across), int16_t(food.row - behind)};
+    places[size_t(2 + across)] = {int16_t(food.column + 1 + behind), int16_t(food.row + across)};
+    places[size_t(4 + across)] = {int16_t(food.column + across), int16_t(food.row + 1 + behind)};
+    places[size_t(6 + across)] = {int16_t(food.column - behind), int16_t(food.row + across)};
+  }
+  return places;
+}
+
+// The free cells beyond the food on one side, by more than `by`.
+int roomBeyond(const Survey& survey, int16_t side, int by) {
+  const Cell food = *survey.arena.food;
+  int cells = 0;
+  for (int r = 4; r <= 57; ++r)
+    if ((side == 1 && r < food.row - by) || (side == 3 && r > food.row + 1 + by)) cells += survey.freeInRow[size_t(r)];
+  for (int c = firstColumn; c <= lastColumn; ++c)
+    if ((side == 4 && c < food.column - by) || (side == 2 && c > food.column + 1 + by))
+      cells += survey.freeInColumn[size_t(c)];
+  return cells;
+}
+
+// Two cells clear of the other heads.
+Passage wary(const Survey& survey, const Passage& passage, size_t me) {
+  Passage clear = passage;
+  for (size_t i = 0; i < survey.worms.size(); ++i)
+    if (const auto bound = survey.worms[i].committed(); bound && i != me)
+      for (int16_t dc = -2; dc <= 2; ++dc)
+        for (int16_t dr = int16_t(std::abs(dc) - 2); dr <= 2 - std::abs(dc); ++dr)
+          clear.close({int16_t(bound->column + dc), int16_t(bound->row + dr)});
+  return clear;
+}
+
+// The hard worm's way with the food: 0 when none has room.
+int16_t forTheFood(const Survey& survey, const Passage& passage, size_t me, int enough) {
+  const WormSight& worm = survey.worms[me];
+  const Cell from = *worm.committed();
+  // The race: moves to the food and, at the same tick, the players' order.
+  int theirs = never, firstOfThem = 0;
+  for (size_t i = 0; i < survey.worms.size(); ++i) {
+    if (i == me || !survey.worms[i].committed()) continue;
+    const int moves = movesToFood(survey, i);
+    if (moves >= 0 && (moves < theirs || (moves == theirs && survey.worms[i].player < firstOfThem))) {
+      theirs = moves;
+      firstOfThem = survey.worms[i].player;
+    }
+  }
+  // The places beside the food are as far from it as the worm is likely to be
+  // behind: reckoned from the survey, before its own search.
+  const int behind = std::max(2, movesToFood(survey, me) - theirs);
+  std::array<Cell, 12> cells;
+  const auto block = foodBlock(*survey.arena.food);
+  const auto places = besideFood(*survey.arena.food, behind);
+  std::copy(block.begin(), block.end(), cells.begin());
+  if (theirs < never) std::copy(places.begin(), places.end(), cells.begin() + 4);
+  Flood flood(passage, from, worm.heading);
+  const auto ways = waysTo(flood, cells, passage);
+  size_t food = 4;
+  for (size_t i = 0; i < 4; ++i)
+    if (ways[i].moves >= 0 && (food == 4 || ways[i].moves < ways[food].moves)) food = i;
+  if (food == 4) return 0;
+  const int steps = ways[food].moves;
+  if (steps < theirs || (steps == theirs && worm.player < firstOfThem))
+    return room(passage, block[food], steps, enough) >= enough ? ways[food].firstMove : 0;
+
+  std::optional<size_t> best;
+  int bestRoom = 0;
+  for (size_t i = 0; i < places.size(); ++i) {
+    const Way& way = ways[4 + i];
+    const int moves = places[i] == from ? 0 : way.moves;
+    if (moves < 0) continue;
+    // Late there, it is that much further from the food when the next comes.
+    const int late = std::max(0, moves - theirs);
+    const int cells = roomBeyond(survey, int16_t(i / 2 + 1), (behind + late) / 2);
+    if (cells > bestRoom) {
+      bestRoom = cells;
+      best = i;
+    }
+  }
+  if (best && places[*best] != from) {
+    const int16_t move = ways[4 + *best].firstMove;
+    if (room(passage, moved(from, move), 1, enough) >= enough) return move;
+  }
+  // Else on to the food clear of the other heads, if that leaves a way; else
+  // to the middle, where the next food is nearest on the whole.
+  const Passage clear = wary(survey, passage, me);
+  Flood around(clear, from, worm.heading);
+  const auto aroundWays = waysTo(around, block, clear);
+  for (size_t i = 0; i < block.size(); ++i)
+    if (aroundWays[i].moves >= 0 && room(clear, block[i], aroundWays[i].moves, enough) >= enough)
+      return aroundWays[i].firstMove;
+  return towardsMiddle(passage, from, worm.heading, enough);
+}
+
+int16_t hardMove(const Survey& survey, size_t me, uint64_t hash) {
+  const WormSight& worm = survey.worms[me];
+  const Cell from = *worm.committed();
+  const int enough = roomToEat(worm);
+  const Passage passage = hardPassage(survey, me);
+  int16_t move = 0;
+  // Bound for the food, it eats next: where the next comes is not known yet.
+  if (survey.arena.isFood(from)) move = towardsMiddle(passage, from, worm.heading, enough);
+  else if (survey.arena.food) move = forTheFood(survey, passage, me, enough);
+  return move != 0 ? move : awayFromHarm(passage, worm, hash, enough);
 }
 
 int16_t easyMove(const ArenaView& arena, Cell from, int16_t heading, uint64_t hash, uint32_t tick) {
@@ -184,6 +496,15 @@ int16_t easyMove(const ArenaView& arena, Cell from, int16_t heading, uint64_t ha
     }
   }
   return best;
+}
+
+int16_t decide(const Survey& survey, size_t me, Skill skill, uint64_t hash, uint32_t tick) {
+  const WormSight& worm = survey.worms[me];
+  switch (skill) {
+    case Skill::easy: return easyMove(survey.arena, *worm.committed(), worm.heading, hash, tick);
+    case Skill::normal: return normalMove(survey, me, hash);
+    default: return hardMove(survey, me, hash);
+  }
 }
 
 }  // namespace
@@ -245,7 +566,7 @@ ArenaView viewArena(const IndexedScreen& screen) {
   return arena;
 }
 
-void WormSight::see(const std::vector<Cell>& cellsSeen, bool steeredHere) {
+void WormSight::see(const std::vector<Cell>& cellsSeen, bool steeredHere, std::optional<Cell> foodBefore) {
   std::vector<Cell> mine = cellsSeen;
   cells = int16_t(mine.size());
   if (mine.empty()) {
@@ -259,11 +580,11 @@ void WormSight::see(const std::vector<Cell>& cellsSeen, bool steeredHere) {
   if (bound && among(mine, *bound)) {
     next = bound;
   } else {
-    std::array<bool, cellCount> before{};
-    for (const Cell c : previous) before[indexOf(c)] = true;
+    Cells before{};
+    for (const Cell c : previous) put(before, c);
     std::vector<Cell> fresh;
     for (const Cell c : mine)
-      if (!before[indexOf(c)]) fresh.push_back(c);
+      if (!has(before, c)) fresh.push_back(c);
     if (fresh.size() == 1) next = fresh.front();
     else if (mine.size() == 1) next = mine.front();
   }
@@ -277,10 +598,12 @@ void WormSight::see(const std::vector<Cell>& cellsSeen, bool steeredHere) {
   if (moveSeen == 0) {
     trail.clear();
     heading = 0;
+    length = startLength;
   } else if (!steeredHere || heading == 0) {
     // Another's next move can only be guessed: the way it went.
     heading = moveSeen;
   }
+  if (moveSeen != 0 && inBlock(*next, foodBefore) && length <= longestToGrow) length += growth;
   head = next;
   trail.push_back(*next);
   while (trail.size() > size_t(cells) + 1) trail.pop_front();
@@ -289,78 +612,9 @@ void WormSight::see(const std::vector<Cell>& cellsSeen, bool steeredHere) {
 
 std::optional<Cell> WormSight::committed() const { return bound; }
 
-int16_t chooseMove(const ArenaView& arena, const WormSight& me, const std::vector<WormSight>& others, Skill skill,
-                   uint64_t hash, uint32_t tick) {
-  const Cell from = *me.committed();
-  const int16_t heading = me.heading;
-  if (skill == Skill::easy) return easyMove(arena, from, heading, hash, tick);
-
-  Passage passage(arena);
-  const int length = me.cells + 1;
-  if (skill == Skill::hard) {
-    // Its own body frees up from the tail: the oldest cell of its trail first.
-    for (size_t k = 0; k < me.trail.size(); ++k) {
-      const Cell c = me.trail[k];
-      if (arena.inPlayfield(c)) passage.freeAfter[indexOf(c)] = int16_t(k + 1);
-    }
-    // Where another head may be next.
-    for (const WormSight& other : others)
-      if (const auto bound = other.committed()) {
-        passage.freeAfter[indexOf(*bound)] = -1;
-        for (int16_t d = 1; d <= 4; ++d)
-          if (arena.inPlayfield(moved(*bound, d))) passage.freeAfter[indexOf(moved(*bound, d))] = -1;
-      }
-  }
-  const auto isFood = [&arena](Cell c) { return arena.isFood(c); };
-  const Search search(passage, from, reverseOf(heading), isFood);
-  const int enough = length + growth + 1;
-
-  if (const auto food = nearestFood(arena, search)) {
-    bool contest = true;
-    if (skill == Skill::hard && !others.empty()) {
-      // How far the other heads are from the food, searched from the food
-      // no further than this worm's own way there. At the same distance the
-      // worm that steps first eats.
-      const int mine = search.to(*food);
-      const Search fromFood(Passage(arena), *food, 0, [](Cell) { return false; }, mine);
-      for (const WormSight& other : others)
-        if (const auto bound = other.committed(); bound && fromFood.to(*bound) >= 0) {
-          const int theirs = fromFood.to(*bound);
-          if (theirs < mine || (theirs == mine && other.player < me.player)) contest = false;
-        }
-      // Out of a race it cannot win it keeps clear of the other heads, two
-      // cells round each, and goes on only if that leaves a way; else to the
-      // middle, where the next food is nearest on the whole.
-      if (!contest) {
-        Passage wary = passage;
-        for (const WormSight& other : others)
-          if (const auto bound = other.committed())
-            for (int16_t dc = -2; dc <= 2; ++dc)
-              for (int16_t dr = -2; dr <= 2; ++dr) {
-                const Cell near{int16_t(bound->column + dc), int16_t(bound->row + dr)};
-                if (arena.inPlayfield(near) && std::abs(dc) + std::abs(dr) <= 2) wary.freeAfter[indexOf(near)] = -1;
-              }
-        const Search around(wary, from, reverseOf(heading), isFood);
-        if (const auto reachable = nearestFood(arena, around); reachable && room(wary, *reachable, enough) >= enough)
-          return around.firstMove[indexOf(*reachable)];
-        return towardsMiddle(passage, from, heading, enough);
-      }
-    }
-    // Only where the worm, grown, still has room after eating.
-    if (contest && room(passage, *food, enough) >= enough) return search.firstMove[indexOf(*food)];
-  }
-  // Its own tail, which moves on ahead of it.
-  if (me.trail.size() > 1) {
-    const Cell tail = me.trail.front();
-    const auto besideTail = [&tail](Cell c) { return distance(c, tail) == 1; };
-    const Search toTail(passage, from, reverseOf(heading), besideTail);
-    for (int16_t d = 1; d <= 4; ++d) {
-      const Cell beside = moved(tail, d);
-      if (arena.inPlayfield(beside) && toTail.to(beside) > 0 && room(passage, beside, enough) >= enough / 2)
-        return toTail.firstMove[indexOf(beside)];
-    }
-  }
-  return mostRoom(passage, from, heading, hash, enough * 4);
+int16_t chooseMove(const ArenaView& arena, std::span<const WormSight> worms, size_t me, Skill skill, uint64_t hash,
+                   uint32_t tick) {
+  return decide(Survey(arena, worms), me, skill, hash, tick);
 }
 
 namespace {
@@ -369,6 +623,7 @@ struct ComputerPlayers {
   std::array<Skill, 4> skills{};
   std::array<WormSight, 4> sights;
   uint32_t looks = 0;
+  std::optional<Cell> food;  // at the last look
 };
 ComputerPlayers computer;
 
@@ -387,11 +642,12 @@ void computerWormsLook(const IndexedScreen& screen, uint32_t seed, KeyQueue& key
     return;
   }
   ++computer.looks;
-  for (int p = 0; p < 4; ++p)
-  {
-    computer.sights[size_t(p)].see(arena.wormCells[size_t(p)], computer.skills[size_t(p)] != Skill::none);
+  for (int p = 0; p < 4; ++p) {
+    computer.sights[size_t(p)].see(arena.wormCells[size_t(p)], computer.skills[size_t(p)] != Skill::none, computer.food);
     computer.sights[size_t(p)].player = int16_t(p + 1);
   }
+  computer.food = arena.food;
+  const Survey survey(arena, computer.sights);
   // Every computer worm chooses; but one key a tick is taken, whoever typed
   // it, so the turn that cannot wait (going on is fatal) goes first, and the
   // others go on one more cell, knowing it.
@@ -401,11 +657,8 @@ void computerWormsLook(const IndexedScreen& screen, uint32_t seed, KeyQueue& key
     const Skill skill = computer.skills[size_t(p)];
     const WormSight& me = computer.sights[size_t(p)];
     if (skill == Skill::none || !me.committed()) continue;
-    std::vector<WormSight> others;
-    for (int q = 0; q < 4; ++q)
-      if (q != p && computer.sights[size_t(q)].head) others.push_back(computer.sights[size_t(q)]);
     const uint64_t hash = mixed(mixed(uint64_t(seed) << 8 | uint64_t(p + 1)) ^ computer.looks);
-    moves[size_t(p)] = chooseMove(arena, me, others, skill, hash, computer.looks);
+    moves[size_t(p)] = decide(survey, size_t(p), skill, hash, computer.looks);
     if (moves[size_t(p)] == me.heading) continue;
     const bool urgent = !arena.open(moved(*me.committed(), me.heading));
     if (first < 0 || (urgent && arena.open(moved(*computer.sights[size_t(first)].committed(),

@@ -70,7 +70,7 @@ TEST(ComputerWorms, NeverTurnsBackNorTakesAFatalMoveWhenASafeOneExists) {
       for (uint64_t hash = 0; hash < 200; ++hash) {
         const ArenaView arena = arenaOf(c.rows);
         const WormSight me = wormAt({3, 5}, 2, {{2, 5}});
-        const int16_t move = platform::chooseMove(arena, me, {}, skill, hash, uint32_t(hash));
+        const int16_t move = platform::chooseMove(arena, {&me, 1}, 0, skill, hash, uint32_t(hash));
         EXPECT_NE(move, 4) << c.what << ", " << platform::skillName(skill) << ", hash " << hash;
         EXPECT_NE(std::find(c.safe.begin(), c.safe.end(), move), c.safe.end())
             << c.what << ", " << platform::skillName(skill) << ", hash " << hash << ": move " << move;
