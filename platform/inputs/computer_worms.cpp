@@ -69,12 +69,58 @@ struct Passage {
   Cells open{}, closed{};
   Cells bodyCells{};  // the bodies' cells together
   std::array<Body, 4> bodies;
+  // Where other heads may be after none to three moves: none, the cells they
+  // are bound for. A worm's first moves keep out of where they may be by
+  // then, so that no two heads come face to face and both need the one key
+  // of a tick to turn.
+  std::array<Cells, 4> nearHeads{};
 
   // Whether a way may ever come to `c`.
   bool mayOpen(Cell c) const { return has(open, c) || (has(bodyCells, c) && !has(closed, c)); }
   void close(Cell c) {
     put(closed, c);
     if (ArenaView::inPlayfield(c)) open[size_t(c.column)] &= ~(uint64_t(1) << c.row);
+  }
+};
+
+// A flood's newest cells, and the columns they lie in.
+struct Front {
+  Cells cells{};
+  int16_t low = lastColumn + 1, high = firstColumn - 1;
+
+  bool empty() const { return low > high; }
+  void add(Cell c) {
+    put(cells, c);
+    low = std::min(low, c.column);
+    high = std::max(high, c.column);
+  }
+  // A move on, into the cells `open` or `alsoOpen` holds and neither
+  // `taken` nor `kept` does; `claim` is given each column's new cells.
+  template <typename Claim>
+  void advance(const Cells& open, const Cells& alsoOpen, const Cells& taken, const Cells& kept, Claim claim) {
+    if (empty()) return;
+    const int from = std::max<int>(firstColumn, low - 1), to = std::min<int>(lastColumn, high + 1);
+    // Kept in locals: the claims write where the compiler cannot tell they
+    // do not alias these.
+    int newLow = lastColumn + 1, newHigh = firstColumn - 1;
+    // Each column's new cells come from the front as it was, kept as it goes.
+    uint64_t left = cells[size_t(from - 1)], here = cells[size_t(from)];
+    for (int c = from; c <= to; ++c) {
+      const uint64_t right = cells[size_t(c + 1)];
+      const uint64_t fresh =
+          (here | here << 1 | here >> 1 | left | right) & (open[size_t(c)] | alsoOpen[size_t(c)]) & ~taken[size_t(c)] &
+          ~kept[size_t(c)];
+      cells[size_t(c)] = fresh;
+      claim(c, fresh);
+      if (fresh != 0) {
+        newLow = std::min(newLow, c);
+        newHigh = c;
+      }
+      left = here;
+      here = right;
+    }
+    low = int16_t(newLow);
+    high = int16_t(newHigh);
   }
 };
 
@@ -86,53 +132,73 @@ class Flood {
  public:
   // From a worm's next cell, entered now: its first move is never back
   // against `heading`, and `heading` is tried first, so that of equal ways the
-  // straight one wins and costs no key.
-  Flood(const Passage& passage, Cell from, int16_t heading) : passage_(passage), open_(passage.open) {
-    put(seen_, from);
+  // straight one wins and costs no key. Its first moves keep clear of other
+  // heads.
+  Flood(const Passage& passage, Cell from, int16_t heading)
+      : passage_(passage), open_(passage.open), clearOfHeads_(true) {
+    put(taken_, from);
     release(moves_ = 1);
     for (int16_t k = 0; k < 4; ++k) {
       const int16_t d = int16_t((heading + k + 3) % 4 + 1);
       if (d != reverseOf(heading)) add(moved(from, d), d);
     }
   }
-  // From `starts` together, entered at move `moves`; `counting` the cells
-  // reached, which only some floods need.
-  Flood(const Passage& passage, std::span<const Cell> starts, int moves, bool counting = false)
-      : passage_(passage), open_(passage.open), counting_(counting) {
-    release(moves_ = moves);
+  // How a flood from cells at once goes: `counted`, counting the cells it
+  // reaches; `contested`, counted too, with the other heads of the passage
+  // flooding from now, and what they reach first, or at once, theirs.
+  enum Kind { plain, counted, contested };
+  // From `starts` together, entered at move `moves`.
+  Flood(const Passage& passage, std::span<const Cell> starts, int moves, Kind kind = plain)
+      : passage_(passage), open_(passage.open), counting_(kind != plain), contested_(kind == contested) {
+    if (contested_)
+      for (int16_t c = firstColumn; c <= lastColumn; ++c)
+        for (uint64_t rows = passage.nearHeads[0][size_t(c)]; rows != 0; rows &= rows - 1)
+          rivals_.add({c, int16_t(std::countr_zero(rows))});
+    for (int m = 1; m <= moves; ++m) {
+      release(m);
+      advanceRivals(m);
+    }
+    moves_ = moves;
     for (const Cell c : starts) add(c, 0);
   }
 
   // The next layer; false when there is none.
   bool spread();
   int moves() const { return moves_; }
-  int count() const { return count_; }  // when counting
-  bool reached(Cell c) const { return has(seen_, c) && wayTo(c); }
+  int count() const { return count_; }
+  bool reached(Cell c) const { return wayTo(c) != nullptr; }
   // The first move of the way that reached `c`.
   int16_t firstMoveTo(Cell c) const { return wayTo(c) ? wayTo(c)->firstMove : 0; }
 
  private:
   struct Way {
     int16_t firstMove = 0;
-    Cells reached{}, frontier{};
-    int16_t low = lastColumn + 1, high = firstColumn - 1;  // the frontier's columns
+    Cells reached{};
+    Front front;
   };
 
   void release(int moves);
+  void advanceRivals(int moves);
   void add(Cell c, int16_t firstMove);
   const Way* wayTo(Cell c) const {
     for (int w = 0; w < wayCount_; ++w)
       if (has(ways_[size_t(w)].reached, c)) return &ways_[size_t(w)];
     return nullptr;
   }
+  const Cells& nearHeads(int moves) const {
+    static constexpr Cells nowhere{};
+    const bool near = clearOfHeads_ && moves < int(passage_.nearHeads.size());
+    return near ? passage_.nearHeads[size_t(moves)] : nowhere;
+  }
 
   const Passage& passage_;
-  Cells open_, seen_{};
+  Cells open_, taken_{};
   std::array<Way, 4> ways_;
   int wayCount_ = 0;
+  Front rivals_;
   std::array<int16_t, 4> released_{};  // of each body's cells
   int moves_ = 0, count_ = 0;
-  bool counting_ = false;
+  bool counting_ = false, clearOfHeads_ = false, contested_ = false;
 };
 
 void Flood::release(int moves) {
@@ -143,44 +209,36 @@ void Flood::release(int moves) {
   }
 }
 
+// The other heads go where this worm may not, the cells closed beside them.
+void Flood::advanceRivals(int moves) {
+  static constexpr Cells nowhere{};
+  if (contested_ && moves > 0)
+    rivals_.advance(open_, passage_.closed, taken_, nowhere, [this](int c, uint64_t fresh) { taken_[size_t(c)] |= fresh; });
+}
+
 void Flood::add(Cell c, int16_t firstMove) {
-  if (!has(open_, c) || has(seen_, c)) return;
+  if (!has(open_, c) || has(taken_, c) || has(nearHeads(moves_), c)) return;
   if (wayCount_ == 0 || ways_[size_t(wayCount_ - 1)].firstMove != firstMove) ways_[size_t(wayCount_++)].firstMove = firstMove;
   Way& way = ways_[size_t(wayCount_ - 1)];
-  put(way.frontier, c);
+  way.front.add(c);
   put(way.reached, c);
-  put(seen_, c);
-  way.low = std::min(way.low, c.column);
-  way.high = std::max(way.high, c.column);
+  put(taken_, c);
   ++count_;
 }
 
 bool Flood::spread() {
   release(moves_ + 1);
+  advanceRivals(moves_ + 1);
   bool grew = false;
   for (int w = 0; w < wayCount_; ++w) {
     Way& way = ways_[size_t(w)];
-    if (way.low > way.high) continue;
-    const int low = std::max<int>(firstColumn, way.low - 1), high = std::min<int>(lastColumn, way.high + 1);
-    way.low = lastColumn + 1;
-    way.high = firstColumn - 1;
-    // Each column's new cells from the frontier as it was, kept as it goes.
-    uint64_t left = way.frontier[size_t(low - 1)], here = way.frontier[size_t(low)];
-    for (int c = low; c <= high; ++c) {
-      const uint64_t right = way.frontier[size_t(c + 1)];
-      const uint64_t fresh = (here | here << 1 | here >> 1 | left | right) & open_[size_t(c)] & ~seen_[size_t(c)];
-      way.frontier[size_t(c)] = fresh;
-      seen_[size_t(c)] |= fresh;
+    static constexpr Cells nowhere{};
+    way.front.advance(open_, nowhere, taken_, nearHeads(moves_ + 1), [this, &way](int c, uint64_t fresh) {
+      taken_[size_t(c)] |= fresh;
       way.reached[size_t(c)] |= fresh;
       if (counting_) count_ += std::popcount(fresh);
-      if (fresh != 0) {
-        way.low = std::min<int16_t>(way.low, int16_t(c));
-        way.high = int16_t(c);
-      }
-      left = here;
-      here = right;
-    }
-    grew = grew || way.low <= way.high;
+    });
+    grew = grew || !way.front.empty();
   }
   if (grew) ++moves_;
   return grew;
@@ -210,8 +268,8 @@ std::array<Way, n> waysTo(Flood& flood, const std::array<Cell, n>& cells, const 
 
 // The cells a worm entering `from` at move `moves` can reach, counted up to
 // `enough`.
-int room(const Passage& passage, Cell from, int moves, int enough) {
-  Flood flood(passage, {&from, 1}, moves, true);
+int room(const Passage& passage, Cell from, int moves, int enough, Flood::Kind kind = Flood::counted) {
+  Flood flood(passage, {&from, 1}, moves, kind);
   while (flood.count() < enough && flood.spread()) {
   }
   return std::min(flood.count(), enough);
@@ -226,9 +284,6 @@ struct Survey {
   // For each worm, the moves to the food from each cell beside its next one;
   // -1 never.
   std::array<std::array<int16_t, 5>, 4> toFoodBeside;
-  // Free cells in each column and row, where the next food may come.
-  std::array<int, ArenaView::columns> freeInColumn{};
-  std::array<int, ArenaView::rows> freeInRow{};
 
   Survey(const ArenaView& a, std::span<const WormSight> w);
 };
@@ -236,11 +291,9 @@ struct Survey {
 Survey::Survey(const ArenaView& a, std::span<const WormSight> w) : arena(a), worms(w) {
   for (int16_t c = firstColumn; c <= lastColumn; ++c)
     for (int16_t r = 4; r <= 57; ++r)
-      if (arena.open({c, r})) {
-        put(passage.open, {c, r});
-        ++freeInColumn[size_t(c)];
-        ++freeInRow[size_t(r)];
-      }
+      if (arena.at({c, r}) == 0) passage.open[size_t(c)] |= uint64_t(1) << r;
+  if (arena.food)
+    for (const Cell c : foodBlock(*arena.food)) put(passage.open, c);
   for (const WormSight& worm : worms)
     if (worm.committed()) passage.close(*worm.committed());
   for (auto& beside : toFoodBeside) beside.fill(-1);
@@ -268,31 +321,35 @@ int movesToFood(const Survey& survey, size_t i) {
   return best;
 }
 
+// Of equal room, the way that keeps clear of other heads.
 int16_t mostRoom(const Passage& passage, Cell from, int16_t heading, uint64_t hash, int enough) {
   int16_t best = heading;
-  int bestRoom = -1;
+  int bestScore = -1;
   for (int16_t k = 0; k < 4; ++k) {
     const int16_t d = int16_t((hash + uint64_t(k)) % 4 + 1);
     if (d == reverseOf(heading)) continue;
-    const int r = room(passage, moved(from, d), 1, enough);
-    if (r > bestRoom) {
-      bestRoom = r;
+    const Cell next = moved(from, d);
+    const int score = 2 * room(passage, next, 1, enough, Flood::contested) + (has(passage.nearHeads[2], next) ? 0 : 1);
+    if (score > bestScore) {
+      bestScore = score;
       best = d;
     }
   }
   return best;
 }
 
-// 0 when no way has room.
+// Where the next food is nearest on the whole, clear of other heads if it
+// can be; 0 when no way has room.
 int16_t towardsMiddle(const Passage& passage, Cell from, int16_t heading, int enough) {
   constexpr Cell middle{40, 30};
   int16_t best = 0;
-  int bestDistance = never;
+  int bestScore = never;
   for (int16_t d = 1; d <= 4; ++d) {
     const Cell next = moved(from, d);
-    if (d == reverseOf(heading) || room(passage, next, 1, enough) < enough) continue;
-    if (distance(next, middle) < bestDistance) {
-      bestDistance = distance(next, middle);
+    if (d == reverseOf(heading) || room(passage, next, 1, enough, Flood::contested) < enough) continue;
+    const int score = distance(next, middle) + (has(passage.nearHeads[2], next) ? never / 2 : 0);
+    if (score < bestScore) {
+      bestScore = score;
       best = d;
     }
   }
@@ -340,16 +397,22 @@ Passage hardPassage(const Survey& survey, size_t me) {
   const WormSight& mine = survey.worms[me];
   for (size_t i = 0; i < survey.worms.size(); ++i) {
     const WormSight& worm = survey.worms[i];
-    if (i != me && (worm.committed() || worm.head))
-      for (int16_t d = 1; d <= 4; ++d) passage.close(moved(worm.committed() ? *worm.committed() : *worm.head, d));
+    if (i == me || !(worm.committed() || worm.head)) continue;
+    const Cell head = worm.committed() ? *worm.committed() : *worm.head;
+    for (int16_t d = 1; d <= 4; ++d) passage.close(moved(head, d));
+    for (int reach = 0; reach < int(passage.nearHeads.size()); ++reach)
+      for (int dc = -reach; dc <= reach; ++dc)
+        for (int dr = std::abs(dc) - reach; dr <= reach - std::abs(dc); ++dr)
+          put(passage.nearHeads[size_t(reach)], {int16_t(head.column + dc), int16_t(head.row + dr)});
   }
   for (size_t i = 0; i < survey.worms.size() && i < passage.bodies.size(); ++i) {
     const WormSight& worm = survey.worms[i];
-    // A tail still to grow stays where it is, and the tail of a worm that
-    // steps before this one goes a move sooner; one move more for all that
-    // is guessed.
+    // A tail still to grow stays where it is, as it will for a worm bound
+    // for the food; the tail of a worm that steps before this one goes a
+    // move sooner; one move more for all that is guessed.
     const int unseen = worm.cells + 1 - int(worm.trail.size());
-    const int toGrow = std::max(0, worm.length - 1 - worm.cells);
+    const bool eats = worm.committed() && survey.arena.isFood(*worm.committed()) && worm.length <= longestToGrow;
+    const int toGrow = std::max(0, worm.length - 1 - worm.cells) + (eats ? growth : 0);
     const int later = unseen + toGrow + (worm.player < mine.player ? 0 : 1);
     const uint8_t colour = uint8_t(firstWormColour + worm.player - 1);
     Passage::Body& body = passage.bodies[i];
@@ -363,31 +426,96 @@ Passage hardPassage(const Survey& survey, size_t me) {
   return passage;
 }
 
-// Out of a race it cannot win, the worm makes for the side of the food with
-// the most room beyond it, as near the food as the race leaves it: the winner
-// is left at the food, and the next food, anywhere, is then more often nearer
-// this worm. These are the places, two on each side, level with the block.
-std::array<Cell, 8> besideFood(Cell food, int behind) {
-  std::array<Cell, 8> places;
-  for (int16_t across = 0; across <= 1; ++across) {
-    places[size_t(across)] = {int16_t(food.column + across), int16_t(food.row - behind)};
-    places[size_t(2 + across)] = {int16_t(food.column + 1 + behind), int16_t(food.row + across)};
-    places[size_t(4 + across)] = {int16_t(food.column + across), int16_t(food.row + 1 + behind)};
-    places[size_t(6 + across)] = {int16_t(food.column - behind), int16_t(food.row + across)};
-  }
-  return places;
+// The columns of [low, high] where |c - p| - |c - f| < k: a range, for the
+// difference only falls with c where p > f, and only rises where p < f.
+std::pair<int, int> nearerColumns(int p, int f, int k, int low, int high) {
+  if (k > std::abs(p - f)) return {low, high};
+  if (k <= -std::abs(p - f)) return {1, 0};
+  if (p > f) return {std::max(low, (p + f - k) / 2 + 1), high};
+  return {low, std::min(high, (p + f + k + 1) / 2 - 1)};
 }
 
-// The free cells beyond the food on one side, by more than `by`.
-int roomBeyond(const Survey& survey, int16_t side, int by) {
-  const Cell food = *survey.arena.food;
+// The free cells of each row, counted from the left: where the next food may
+// come.
+class FreeCells {
+ public:
+  explicit FreeCells(const Cells& open) {
+    for (size_t r = 4; r <= 57; ++r)
+      for (size_t c = 0; c < ArenaView::columns; ++c) before_[r][c + 1] = int16_t(before_[r][c] + (open[c] >> r & 1));
+  }
+  int between(int row, std::pair<int, int> columns) const {
+    const auto& before = before_[size_t(row)];
+    return columns.first <= columns.second ? before[size_t(columns.second + 1)] - before[size_t(columns.first)] : 0;
+  }
+
+ private:
+  std::array<std::array<int16_t, ArenaView::columns + 1>, ArenaView::rows> before_{};
+};
+
+// How many of the free cells a worm at `place` reaches before the eater,
+// which eats at `eater` going `heading` while the worm is `late` moves from
+// there; `first` when it steps first. The eater cannot turn straight back:
+// behind it, it takes two moves more.
+int firstToNextFood(const FreeCells& free, Cell place, int late, Cell eater, int16_t heading, bool first) {
   int cells = 0;
-  for (int r = 4; r <= 57; ++r)
-    if ((side == 1 && r < food.row - by) || (side == 3 && r > food.row + 1 + by)) cells += survey.freeInRow[size_t(r)];
-  for (int c = firstColumn; c <= lastColumn; ++c)
-    if ((side == 4 && c < food.column - by) || (side == 2 && c > food.column + 1 + by))
-      cells += survey.freeInColumn[size_t(c)];
+  for (int r = 4; r <= 57; ++r) {
+    const int k = std::abs(r - eater.row) - std::abs(r - place.row) - late + (first ? 1 : 0);
+    const auto count = [&](int low, int high, int behind) {
+      return free.between(r, nearerColumns(place.column, eater.column, k + behind, low, high));
+    };
+    if (heading == 2) cells += count(firstColumn, eater.column - 1, 2) + count(eater.column, lastColumn, 0);
+    else if (heading == 4) cells += count(firstColumn, eater.column, 0) + count(eater.column + 1, lastColumn, 2);
+    else cells += count(firstColumn, lastColumn, (heading == 1 && r > eater.row) || (heading == 3 && r < eater.row) ? 2 : 0);
+  }
   return cells;
+}
+
+// Out of a race it cannot win, the worm makes for the place from which it
+// reaches most of the places the next food may come before the eater does:
+// the best along sixteen rays from the food, as near it as the worm gets in
+// time, then the best beside that.
+std::optional<Cell> waitingPlace(const Survey& survey, const Passage& passage, size_t me, size_t eater, int theirs) {
+  const WormSight& worm = survey.worms[me];
+  const Cell from = *worm.committed(), bound = *survey.worms[eater].committed();
+  Cell at = *survey.arena.food;
+  for (const Cell c : foodBlock(*survey.arena.food))
+    if (distance(c, bound) < distance(at, bound)) at = c;
+  // The way the eater comes in: along the line it is on, else either way.
+  const int16_t across = at.column > bound.column ? 2 : 4, along = at.row > bound.row ? 3 : 1;
+  const bool first = worm.player < survey.worms[eater].player;
+  const FreeCells free(survey.passage.open);
+  const auto worth = [&](Cell place) {
+    if (place == from || !passage.mayOpen(place)) return -1;
+    const int late = std::max(0, distance(from, place) - theirs);
+    if (at.column == bound.column || at.row == bound.row)
+      return 2 * firstToNextFood(free, place, late, at, at.column == bound.column ? along : across, first);
+    return firstToNextFood(free, place, late, at, along, first) + firstToNextFood(free, place, late, at, across, first);
+  };
+  std::optional<Cell> best;
+  int bestWorth = -1;
+  const auto consider = [&](Cell place) {
+    if (const int w = worth(place); w > bestWorth) {
+      bestWorth = w;
+      best = place;
+    }
+  };
+  constexpr Cell rays[16] = {{1, 0},  {2, 1},   {1, 1},   {1, 2},  {0, 1},  {-1, 2}, {-1, 1}, {-2, 1},
+                             {-1, 0}, {-2, -1}, {-1, -1}, {-1, -2}, {0, -1}, {1, -2}, {1, -1}, {2, -1}};
+  for (const Cell ray : rays) {
+    // The first place on the ray the worm reaches in time, else the nearest to it.
+    std::optional<Cell> place;
+    for (int16_t k = 1;; ++k) {
+      const Cell c{int16_t(at.column + k * ray.column), int16_t(at.row + k * ray.row)};
+      if (!ArenaView::inPlayfield(c)) break;
+      if (distance(c, at) < 2) continue;
+      if (!place || distance(from, c) < distance(from, *place)) place = c;
+      if (distance(from, c) <= theirs) break;
+    }
+    if (place) consider(*place);
+  }
+  if (best)
+    for (int16_t d = 1; d <= 4; ++d) consider(moved(*best, d));
+  return best;
 }
 
 // Two cells clear of the other heads.
@@ -401,28 +529,37 @@ Passage wary(const Survey& survey, const Passage& passage, size_t me) {
   return clear;
 }
 
+// Whether a move leaves the worm the room it needs, reached before any other
+// head can take it.
+bool roomy(const Passage& passage, Cell from, int16_t move, int enough) {
+  return move != 0 && room(passage, moved(from, move), 1, enough, Flood::contested) >= enough;
+}
+
 // The hard worm's way with the food: 0 when none has room.
 int16_t forTheFood(const Survey& survey, const Passage& passage, size_t me, int enough) {
   const WormSight& worm = survey.worms[me];
   const Cell from = *worm.committed();
   // The race: moves to the food and, at the same tick, the players' order.
   int theirs = never, firstOfThem = 0;
+  size_t eater = me;
   for (size_t i = 0; i < survey.worms.size(); ++i) {
     if (i == me || !survey.worms[i].committed()) continue;
     const int moves = movesToFood(survey, i);
     if (moves >= 0 && (moves < theirs || (moves == theirs && survey.worms[i].player < firstOfThem))) {
       theirs = moves;
       firstOfThem = survey.worms[i].player;
+      eater = i;
     }
   }
-  // The places beside the food are as far from it as the worm is likely to be
-  // behind: reckoned from the survey, before its own search.
-  const int behind = std::max(2, movesToFood(survey, me) - theirs);
-  std::array<Cell, 12> cells;
   const auto block = foodBlock(*survey.arena.food);
-  const auto places = besideFood(*survey.arena.food, behind);
+  // Where to wait should the race be lost, chosen by the survey's reckoning
+  // before the worm's own search.
+  const std::optional<Cell> place = eater != me && movesToFood(survey, me) >= theirs
+                                        ? waitingPlace(survey, passage, me, eater, theirs)
+                                        : std::nullopt;
+  std::array<Cell, 5> cells{};
   std::copy(block.begin(), block.end(), cells.begin());
-  if (theirs < never) std::copy(places.begin(), places.end(), cells.begin() + 4);
+  if (place) cells[4] = *place;
   Flood flood(passage, from, worm.heading);
   const auto ways = waysTo(flood, cells, passage);
   size_t food = 4;
@@ -431,47 +568,42 @@ int16_t forTheFood(const Survey& survey, const Passage& passage, size_t me, int 
   if (food == 4) return 0;
   const int steps = ways[food].moves;
   if (steps < theirs || (steps == theirs && worm.player < firstOfThem))
-    return room(passage, block[food], steps, enough) >= enough ? ways[food].firstMove : 0;
-
-  std::optional<size_t> best;
-  int bestRoom = 0;
-  for (size_t i = 0; i < places.size(); ++i) {
-    const Way& way = ways[4 + i];
-    const int moves = places[i] == from ? 0 : way.moves;
-    if (moves < 0) continue;
-    // Late there, it is that much further from the food when the next comes.
-    const int late = std::max(0, moves - theirs);
-    const int cells = roomBeyond(survey, int16_t(i / 2 + 1), (behind + late) / 2);
-    if (cells > bestRoom) {
-      bestRoom = cells;
-      best = i;
-    }
-  }
-  if (best && places[*best] != from) {
-    const int16_t move = ways[4 + *best].firstMove;
-    if (room(passage, moved(from, move), 1, enough) >= enough) return move;
-  }
+    return room(passage, block[food], steps, enough) >= enough && roomy(passage, from, ways[food].firstMove, enough)
+               ? ways[food].firstMove
+               : 0;
+  if (place && ways[4].moves > 0 && roomy(passage, from, ways[4].firstMove, enough)) return ways[4].firstMove;
   // Else on to the food clear of the other heads, if that leaves a way; else
-  // to the middle, where the next food is nearest on the whole.
+  // to the middle.
   const Passage clear = wary(survey, passage, me);
   Flood around(clear, from, worm.heading);
   const auto aroundWays = waysTo(around, block, clear);
   for (size_t i = 0; i < block.size(); ++i)
-    if (aroundWays[i].moves >= 0 && room(clear, block[i], aroundWays[i].moves, enough) >= enough)
+    if (aroundWays[i].moves >= 0 && room(clear, block[i], aroundWays[i].moves, enough) >= enough &&
+        roomy(passage, from, aroundWays[i].firstMove, enough))
       return aroundWays[i].firstMove;
   return towardsMiddle(passage, from, worm.heading, enough);
 }
 
-int16_t hardMove(const Survey& survey, size_t me, uint64_t hash) {
+// A computer worm's move, and how soon it needs its key: 2 when going on is
+// fatal at once, 1 when, as far as it can tell, going on leaves it too little
+// room.
+struct Choice {
+  int16_t move = 0;
+  int urgency = 0;
+};
+
+Choice hardMove(const Survey& survey, size_t me, uint64_t hash) {
   const WormSight& worm = survey.worms[me];
   const Cell from = *worm.committed();
   const int enough = roomToEat(worm);
   const Passage passage = hardPassage(survey, me);
   int16_t move = 0;
-  // Bound for the food, it eats next: where the next comes is not known yet.
+  // Bound for the food, it eats next: where the next comes is not known yet,
+  // so to the middle.
   if (survey.arena.isFood(from)) move = towardsMiddle(passage, from, worm.heading, enough);
   else if (survey.arena.food) move = forTheFood(survey, passage, me, enough);
-  return move != 0 ? move : awayFromHarm(passage, worm, hash, enough);
+  if (move == 0) move = awayFromHarm(passage, worm, hash, enough);
+  return {move, move != worm.heading && !roomy(passage, from, worm.heading, enough) ? 1 : 0};
 }
 
 int16_t easyMove(const ArenaView& arena, Cell from, int16_t heading, uint64_t hash, uint32_t tick) {
@@ -498,13 +630,17 @@ int16_t easyMove(const ArenaView& arena, Cell from, int16_t heading, uint64_t ha
   return best;
 }
 
-int16_t decide(const Survey& survey, size_t me, Skill skill, uint64_t hash, uint32_t tick) {
+Choice decide(const Survey& survey, size_t me, Skill skill, uint64_t hash, uint32_t tick) {
   const WormSight& worm = survey.worms[me];
+  Choice choice;
   switch (skill) {
-    case Skill::easy: return easyMove(survey.arena, *worm.committed(), worm.heading, hash, tick);
-    case Skill::normal: return normalMove(survey, me, hash);
-    default: return hardMove(survey, me, hash);
+    case Skill::easy: choice.move = easyMove(survey.arena, *worm.committed(), worm.heading, hash, tick); break;
+    case Skill::normal: choice.move = normalMove(survey, me, hash); break;
+    default: choice = hardMove(survey, me, hash); break;
   }
+  if (choice.move != worm.heading && !has(survey.passage.open, moved(*worm.committed(), worm.heading)))
+    choice.urgency = 2;
+  return choice;
 }
 
 }  // namespace
@@ -614,7 +750,7 @@ std::optional<Cell> WormSight::committed() const { return bound; }
 
 int16_t chooseMove(const ArenaView& arena, std::span<const WormSight> worms, size_t me, Skill skill, uint64_t hash,
                    uint32_t tick) {
-  return decide(Survey(arena, worms), me, skill, hash, tick);
+  return decide(Survey(arena, worms), me, skill, hash, tick).move;
 }
 
 namespace {
@@ -624,6 +760,7 @@ struct ComputerPlayers {
   std::array<WormSight, 4> sights;
   uint32_t looks = 0;
   std::optional<Cell> food;  // at the last look
+  std::array<uint32_t, 4> turnWanted{};  // the look since which each has wanted to turn; 0 none
 };
 ComputerPlayers computer;
 
@@ -649,25 +786,34 @@ void computerWormsLook(const IndexedScreen& screen, uint32_t seed, KeyQueue& key
   computer.food = arena.food;
   const Survey survey(arena, computer.sights);
   // Every computer worm chooses; but one key a tick is taken, whoever typed
-  // it, so the turn that cannot wait (going on is fatal) goes first, and the
-  // others go on one more cell, knowing it.
-  std::array<int16_t, 4> moves{};
+  // it, so the most urgent turn goes first, then the one that has waited
+  // longest; the others go on one more cell, knowing it.
+  std::array<Choice, 4> choices{};
+  const auto before = [&](int p, int q) {
+    if (choices[size_t(p)].urgency != choices[size_t(q)].urgency)
+      return choices[size_t(p)].urgency > choices[size_t(q)].urgency;
+    return computer.turnWanted[size_t(p)] < computer.turnWanted[size_t(q)];
+  };
   int first = -1;
   for (int p = 0; p < 4; ++p) {
     const Skill skill = computer.skills[size_t(p)];
     const WormSight& me = computer.sights[size_t(p)];
-    if (skill == Skill::none || !me.committed()) continue;
-    const uint64_t hash = mixed(mixed(uint64_t(seed) << 8 | uint64_t(p + 1)) ^ computer.looks);
-    moves[size_t(p)] = decide(survey, size_t(p), skill, hash, computer.looks);
-    if (moves[size_t(p)] == me.heading) continue;
-    const bool urgent = !arena.open(moved(*me.committed(), me.heading));
-    if (first < 0 || (urgent && arena.open(moved(*computer.sights[size_t(first)].committed(),
-                                                   computer.sights[size_t(first)].heading))))
-      first = p;
+    choices[size_t(p)].move = me.heading;
+    if (skill != Skill::none && me.committed()) {
+      const uint64_t hash = mixed(mixed(uint64_t(seed) << 8 | uint64_t(p + 1)) ^ computer.looks);
+      choices[size_t(p)] = decide(survey, size_t(p), skill, hash, computer.looks);
+    }
+    if (choices[size_t(p)].move == me.heading) {
+      computer.turnWanted[size_t(p)] = 0;
+      continue;
+    }
+    if (computer.turnWanted[size_t(p)] == 0) computer.turnWanted[size_t(p)] = computer.looks;
+    if (first < 0 || before(p, first)) first = p;
   }
   if (first >= 0 && !keys.waiting()) {
-    keys.push(steeringCodes[size_t(first)][size_t(moves[size_t(first)] - 1)]);
-    computer.sights[size_t(first)].heading = moves[size_t(first)];
+    keys.push(steeringCodes[size_t(first)][size_t(choices[size_t(first)].move - 1)]);
+    computer.sights[size_t(first)].heading = choices[size_t(first)].move;
+    computer.turnWanted[size_t(first)] = 0;
   }
 }
 
