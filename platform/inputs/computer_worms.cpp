@@ -11,8 +11,9 @@ namespace {
 
 constexpr uint8_t borderColour = 2, foodColour = 15, firstWormColour = 11;
 constexpr int16_t startLength = 10, growth = 7, longestToGrow = 63;
-constexpr int16_t firstColumn = 2, lastColumn = 79;  // of the playfield
-constexpr int never = 1 << 14;                       // moves, more than any way takes
+constexpr int16_t firstColumn = 2, lastColumn = 79, firstRow = 4, lastRow = 57;  // of the playfield
+constexpr int never = 1 << 14;  // moves, more than any way takes
+constexpr size_t players = 4;
 
 // The four directions in the game's numbering, 1 to 4.
 constexpr Cell stepOf[5] = {{0, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}};
@@ -38,6 +39,8 @@ std::array<Cell, 4> foodBlock(Cell f) {
           Cell{int16_t(f.column + 1), int16_t(f.row + 1)}};
 }
 
+bool isWormColour(uint8_t colour) { return colour >= firstWormColour && colour < firstWormColour + players; }
+
 bool inBlock(Cell c, std::optional<Cell> food) {
   return food && c.column >= food->column && c.column <= food->column + 1 && c.row >= food->row &&
          c.row <= food->row + 1;
@@ -46,6 +49,7 @@ bool inBlock(Cell c, std::optional<Cell> food) {
 // A set of playfield cells: a word for each column, a bit for each row, so
 // that a word's shifts and its neighbours' words are a column's neighbours.
 using Cells = std::array<uint64_t, ArenaView::columns>;
+constexpr Cells nowhere{};
 
 bool has(const Cells& cells, Cell c) {
   return ArenaView::inPlayfield(c) && (cells[size_t(c.column)] >> c.row & 1) != 0;
@@ -57,18 +61,18 @@ void put(Cells& cells, Cell c) {
 // Which cells a worm may enter, and from which move on: the open ones at
 // once, a body's once its tail has gone by, the closed ones never.
 struct Passage {
-  struct Left {
+  struct Freed {
     int16_t move;
     Cell cell;
   };
   // A body's cells in the order its tail leaves them.
   struct Body {
-    std::array<Left, 128> cells;
+    std::array<Freed, 128> cells;
     int16_t count = 0;
   };
   Cells open{}, closed{};
   Cells bodyCells{};  // the bodies' cells together
-  std::array<Body, 4> bodies;
+  std::array<Body, players> bodies;
   // Where other heads may be after none to three moves: none, the cells they
   // are bound for. A worm's first moves keep out of where they may be by
   // then, so that no two heads come face to face and both need the one key
@@ -186,7 +190,6 @@ class Flood {
     return nullptr;
   }
   const Cells& nearHeads(int moves) const {
-    static constexpr Cells nowhere{};
     const bool near = clearOfHeads_ && moves < int(passage_.nearHeads.size());
     return near ? passage_.nearHeads[size_t(moves)] : nowhere;
   }
@@ -196,7 +199,7 @@ class Flood {
   std::array<Way, 4> ways_;
   int wayCount_ = 0;
   Front rivals_;
-  std::array<int16_t, 4> released_{};  // of each body's cells
+  std::array<int16_t, players> released_{};  // of each body's cells
   int moves_ = 0, count_ = 0;
   bool counting_ = false, clearOfHeads_ = false, contested_ = false;
 };
@@ -211,14 +214,15 @@ void Flood::release(int moves) {
 
 // The other heads go where this worm may not, the cells closed beside them.
 void Flood::advanceRivals(int moves) {
-  static constexpr Cells nowhere{};
   if (contested_ && moves > 0)
-    rivals_.advance(open_, passage_.closed, taken_, nowhere, [this](int c, uint64_t fresh) { taken_[size_t(c)] |= fresh; });
+    rivals_.advance(open_, passage_.closed, taken_, nowhere,
+                    [this](int c, uint64_t fresh) { taken_[size_t(c)] |= fresh; });
 }
 
 void Flood::add(Cell c, int16_t firstMove) {
   if (!has(open_, c) || has(taken_, c) || has(nearHeads(moves_), c)) return;
-  if (wayCount_ == 0 || ways_[size_t(wayCount_ - 1)].firstMove != firstMove) ways_[size_t(wayCount_++)].firstMove = firstMove;
+  if (wayCount_ == 0 || ways_[size_t(wayCount_ - 1)].firstMove != firstMove)
+    ways_[size_t(wayCount_++)].firstMove = firstMove;
   Way& way = ways_[size_t(wayCount_ - 1)];
   way.front.add(c);
   put(way.reached, c);
@@ -232,7 +236,6 @@ bool Flood::spread() {
   bool grew = false;
   for (int w = 0; w < wayCount_; ++w) {
     Way& way = ways_[size_t(w)];
-    static constexpr Cells nowhere{};
     way.front.advance(open_, nowhere, taken_, nearHeads(moves_ + 1), [this, &way](int c, uint64_t fresh) {
       taken_[size_t(c)] |= fresh;
       way.reached[size_t(c)] |= fresh;
@@ -244,16 +247,17 @@ bool Flood::spread() {
   return grew;
 }
 
-// A cell as a flood reached it: after how many moves (-1 not), by which first move.
-struct Way {
+// How a flood came to a cell: after how many moves (-1 it did not), by which
+// first move.
+struct Arrival {
   int moves = -1;
   int16_t firstMove = 0;
 };
 
 // Spreads `flood` until it has reached each of `cells` that a way may reach.
 template <size_t n>
-std::array<Way, n> waysTo(Flood& flood, const std::array<Cell, n>& cells, const Passage& passage) {
-  std::array<Way, n> ways;
+std::array<Arrival, n> arrivals(Flood& flood, const std::array<Cell, n>& cells, const Passage& passage) {
+  std::array<Arrival, n> ways;
   size_t left = 0;
   for (const Cell c : cells) left += passage.mayOpen(c) ? 1 : 0;
   do {
@@ -283,27 +287,32 @@ struct Survey {
   Passage passage;
   // For each worm, the moves to the food from each cell beside its next one;
   // -1 never.
-  std::array<std::array<int16_t, 5>, 4> toFoodBeside;
+  std::array<std::array<int16_t, 5>, players> toFoodBeside;
 
   Survey(const ArenaView& a, std::span<const WormSight> w);
 };
 
-Survey::Survey(const ArenaView& a, std::span<const WormSight> w) : arena(a), worms(w) {
+Survey::Survey(const ArenaView& a, std::span<const WormSight> w)
+    : arena(a), worms(w.first(std::min(w.size(), players))) {
   for (int16_t c = firstColumn; c <= lastColumn; ++c)
-    for (int16_t r = 4; r <= 57; ++r)
+    for (int16_t r = firstRow; r <= lastRow; ++r)
       if (arena.at({c, r}) == 0) passage.open[size_t(c)] |= uint64_t(1) << r;
+  // The food may be drawn on a worm, whose cells are drawn again over it:
+  // those stay the worm's, which they are again once the food is eaten.
   if (arena.food)
-    for (const Cell c : foodBlock(*arena.food)) put(passage.open, c);
+    for (const Cell c : foodBlock(*arena.food))
+      if (!isWormColour(arena.at(c))) put(passage.open, c);
   for (const WormSight& worm : worms)
     if (worm.committed()) passage.close(*worm.committed());
   for (auto& beside : toFoodBeside) beside.fill(-1);
   if (!arena.food) return;
-  std::array<Cell, 16> cells{};
+  std::array<Cell, 4 * players> cells{};
   for (size_t i = 0; i < worms.size(); ++i)
-    for (int16_t d = 1; d <= 4 && worms[i].committed(); ++d) cells[4 * i + size_t(d - 1)] = moved(*worms[i].committed(), d);
+    for (int16_t d = 1; d <= 4 && worms[i].committed(); ++d)
+      cells[4 * i + size_t(d - 1)] = moved(*worms[i].committed(), d);
   const auto block = foodBlock(*arena.food);
   Flood fromFood(passage, block, 0);
-  const auto ways = waysTo(fromFood, cells, passage);
+  const auto ways = arrivals(fromFood, cells, passage);
   for (size_t i = 0; i < worms.size(); ++i)
     for (int16_t d = 1; d <= 4; ++d) toFoodBeside[i][size_t(d)] = int16_t(ways[4 * i + size_t(d - 1)].moves);
 }
@@ -324,14 +333,14 @@ int movesToFood(const Survey& survey, size_t i) {
 // Of equal room, the way that keeps clear of other heads.
 int16_t mostRoom(const Passage& passage, Cell from, int16_t heading, uint64_t hash, int enough) {
   int16_t best = heading;
-  int bestScore = -1;
+  std::pair<int, bool> bestRoom{-1, false};
   for (int16_t k = 0; k < 4; ++k) {
     const int16_t d = int16_t((hash + uint64_t(k)) % 4 + 1);
     if (d == reverseOf(heading)) continue;
     const Cell next = moved(from, d);
-    const int score = 2 * room(passage, next, 1, enough, Flood::contested) + (has(passage.nearHeads[2], next) ? 0 : 1);
-    if (score > bestScore) {
-      bestScore = score;
+    const std::pair<int, bool> r{room(passage, next, 1, enough, Flood::contested), !has(passage.nearHeads[2], next)};
+    if (r > bestRoom) {
+      bestRoom = r;
       best = d;
     }
   }
@@ -343,13 +352,13 @@ int16_t mostRoom(const Passage& passage, Cell from, int16_t heading, uint64_t ha
 int16_t towardsMiddle(const Passage& passage, Cell from, int16_t heading, int enough) {
   constexpr Cell middle{40, 30};
   int16_t best = 0;
-  int bestScore = never;
+  std::pair<bool, int> bestPlace{true, never};
   for (int16_t d = 1; d <= 4; ++d) {
     const Cell next = moved(from, d);
     if (d == reverseOf(heading) || room(passage, next, 1, enough, Flood::contested) < enough) continue;
-    const int score = distance(next, middle) + (has(passage.nearHeads[2], next) ? never / 2 : 0);
-    if (score < bestScore) {
-      bestScore = score;
+    const std::pair<bool, int> place{has(passage.nearHeads[2], next), distance(next, middle)};
+    if (place < bestPlace) {
+      bestPlace = place;
       best = d;
     }
   }
@@ -383,7 +392,8 @@ int16_t normalMove(const Survey& survey, size_t me, uint64_t hash) {
     const auto& toFood = survey.toFoodBeside[me];
     int16_t best = 0;
     for (int16_t d = 1; d <= 4; ++d)
-      if (d != reverseOf(worm.heading) && toFood[size_t(d)] >= 0 && (best == 0 || toFood[size_t(d)] < toFood[size_t(best)]))
+      if (d != reverseOf(worm.heading) && toFood[size_t(d)] >= 0 &&
+          (best == 0 || toFood[size_t(d)] < toFood[size_t(best)]))
         best = d;
     if (best != 0) return best;
   }
@@ -435,12 +445,12 @@ std::pair<int, int> nearerColumns(int p, int f, int k, int low, int high) {
   return {low, std::min(high, (p + f + k + 1) / 2 - 1)};
 }
 
-// The free cells of each row, counted from the left: where the next food may
-// come.
+// The free cells of every other row, counted from the left: where the next
+// food may come.
 class FreeCells {
  public:
   explicit FreeCells(const Cells& open) {
-    for (size_t r = 4; r <= 57; ++r)
+    for (size_t r = firstRow; r <= lastRow; r += 2)
       for (size_t c = 0; c < ArenaView::columns; ++c) before_[r][c + 1] = int16_t(before_[r][c] + (open[c] >> r & 1));
   }
   int between(int row, std::pair<int, int> columns) const {
@@ -452,22 +462,57 @@ class FreeCells {
   std::array<std::array<int16_t, ArenaView::columns + 1>, ArenaView::rows> before_{};
 };
 
-// How many of the free cells a worm at `place` reaches before the eater,
-// which eats at `eater` going `heading` while the worm is `late` moves from
-// there; `first` when it steps first. The eater cannot turn straight back:
-// behind it, it takes two moves more.
-int firstToNextFood(const FreeCells& free, Cell place, int late, Cell eater, int16_t heading, bool first) {
+// Two moves more for a worm going `heading` from `at` to reach a row or
+// column behind it: it cannot turn straight back.
+int rowBehind(Cell at, int16_t heading, int row) {
+  return (heading == 1 && row > at.row) || (heading == 3 && row < at.row) ? 2 : 0;
+}
+int columnBehind(Cell at, int16_t heading, int column) {
+  return (heading == 2 && column < at.column) || (heading == 4 && column > at.column) ? 2 : 0;
+}
+
+// How many of the free cells a worm at `place`, going `heading`, reaches
+// before the eater, which eats at `eater` going `eaterHeading` while the worm
+// is `late` moves from there; `first` when it steps first. Every other row
+// is enough to tell places apart, at half the cost.
+int firstToNextFood(const FreeCells& free, Cell place, int16_t heading, int late, Cell eater, int16_t eaterHeading,
+                    bool first) {
+  // Along a row the turns back change only at the two worms' columns: the
+  // stretches between and at them are a range each, merged where alike.
+  struct Stretch {
+    int from, to, turns;
+  };
+  std::array<Stretch, 5> stretches;
+  size_t count = 0;
+  const int a = std::min(place.column, eater.column), b = std::max(place.column, eater.column);
+  const int cuts[6] = {firstColumn, a, a + 1, b, b + 1, lastColumn + 1};
+  for (int i = 0, from = firstColumn; i < 5; ++i) {
+    const int to = cuts[i + 1] - 1;
+    from = std::max(from, cuts[i]);
+    if (from > to) continue;
+    const int turns = columnBehind(eater, eaterHeading, from) - columnBehind(place, heading, from);
+    if (count > 0 && stretches[count - 1].turns == turns) stretches[count - 1].to = to;
+    else stretches[count++] = {from, to, turns};
+    from = to + 1;
+  }
   int cells = 0;
-  for (int r = 4; r <= 57; ++r) {
-    const int k = std::abs(r - eater.row) - std::abs(r - place.row) - late + (first ? 1 : 0);
-    const auto count = [&](int low, int high, int behind) {
-      return free.between(r, nearerColumns(place.column, eater.column, k + behind, low, high));
-    };
-    if (heading == 2) cells += count(firstColumn, eater.column - 1, 2) + count(eater.column, lastColumn, 0);
-    else if (heading == 4) cells += count(firstColumn, eater.column, 0) + count(eater.column + 1, lastColumn, 2);
-    else cells += count(firstColumn, lastColumn, (heading == 1 && r > eater.row) || (heading == 3 && r < eater.row) ? 2 : 0);
+  for (int r = firstRow; r <= lastRow; r += 2) {
+    const int k = std::abs(r - eater.row) - std::abs(r - place.row) - late + (first ? 1 : 0) +
+                  rowBehind(eater, eaterHeading, r) - rowBehind(place, heading, r);
+    for (size_t i = 0; i < count; ++i)
+      cells += free.between(r, nearerColumns(place.column, eater.column, k + stretches[i].turns, stretches[i].from,
+                                             stretches[i].to));
   }
   return cells;
+}
+
+// The way a worm going `heading` from `from` is going when it comes to `to`:
+// straight on first, as its search prefers, and the other way last.
+int16_t arrivingHeading(Cell from, int16_t heading, Cell to) {
+  const int16_t across = to.column > from.column ? 2 : 4, along = to.row > from.row ? 3 : 1;
+  if (to.column == from.column) return to.row == from.row ? heading : along;
+  if (to.row == from.row) return across;
+  return heading == 2 || heading == 4 ? along : across;
 }
 
 // Out of a race it cannot win, the worm makes for the place from which it
@@ -487,9 +532,13 @@ std::optional<Cell> waitingPlace(const Survey& survey, const Passage& passage, s
   const auto worth = [&](Cell place) {
     if (place == from || !passage.mayOpen(place)) return -1;
     const int late = std::max(0, distance(from, place) - theirs);
-    if (at.column == bound.column || at.row == bound.row)
-      return 2 * firstToNextFood(free, place, late, at, at.column == bound.column ? along : across, first);
-    return firstToNextFood(free, place, late, at, along, first) + firstToNextFood(free, place, late, at, across, first);
+    const int16_t heading = arrivingHeading(from, worm.heading, place);
+    const auto reached = [&](int16_t eaterHeading) {
+      return firstToNextFood(free, place, heading, late, at, eaterHeading, first);
+    };
+    if (at.column == bound.column) return 2 * reached(along);
+    if (at.row == bound.row) return 2 * reached(across);
+    return reached(along) + reached(across);
   };
   std::optional<Cell> best;
   int bestWorth = -1;
@@ -518,21 +567,39 @@ std::optional<Cell> waitingPlace(const Survey& survey, const Passage& passage, s
   return best;
 }
 
-// Two cells clear of the other heads.
-Passage wary(const Survey& survey, const Passage& passage, size_t me) {
-  Passage clear = passage;
-  for (size_t i = 0; i < survey.worms.size(); ++i)
-    if (const auto bound = survey.worms[i].committed(); bound && i != me)
-      for (int16_t dc = -2; dc <= 2; ++dc)
-        for (int16_t dr = int16_t(std::abs(dc) - 2); dr <= 2 - std::abs(dc); ++dr)
-          clear.close({int16_t(bound->column + dc), int16_t(bound->row + dr)});
-  return clear;
+// The passage once worm `i` eats after `moves`: its tail stays while it grows.
+Passage grownBy(const Passage& passage, size_t i, int moves) {
+  Passage grown = passage;
+  Passage::Body& body = grown.bodies[i];
+  for (int k = 0; k < body.count; ++k)
+    if (body.cells[size_t(k)].move > moves) body.cells[size_t(k)].move = int16_t(body.cells[size_t(k)].move + growth);
+  return grown;
 }
 
 // Whether a move leaves the worm the room it needs, reached before any other
 // head can take it.
 bool roomy(const Passage& passage, Cell from, int16_t move, int enough) {
   return move != 0 && room(passage, moved(from, move), 1, enough, Flood::contested) >= enough;
+}
+
+// Of the ways to `food` that go straight there, across first or along
+// first, the first move of the one that arrives going towards the roomier
+// side: after eating, the next food is then more often ahead than behind,
+// where turning back costs two moves. 0 when the food is in line.
+int16_t towardsRoomierSide(Cell from, Cell food) {
+  if (food.column == from.column || food.row == from.row) return 0;
+  const int16_t across = food.column > from.column ? 2 : 4, along = food.row > from.row ? 3 : 1;
+  const auto ahead = [food](int16_t heading) {
+    constexpr int width = lastColumn - firstColumn + 1, height = lastRow - firstRow + 1;
+    switch (heading) {
+      case 1: return (food.row - firstRow) * width;
+      case 2: return (lastColumn - food.column) * height;
+      case 3: return (lastRow - food.row) * width;
+      default: return (food.column - firstColumn) * height;
+    }
+  };
+  // Arriving along, it goes across first.
+  return ahead(along) > ahead(across) ? across : along;
 }
 
 // The hard worm's way with the food: 0 when none has room.
@@ -561,38 +628,26 @@ int16_t forTheFood(const Survey& survey, const Passage& passage, size_t me, int 
   std::copy(block.begin(), block.end(), cells.begin());
   if (place) cells[4] = *place;
   Flood flood(passage, from, worm.heading);
-  const auto ways = waysTo(flood, cells, passage);
+  const auto ways = arrivals(flood, cells, passage);
   size_t food = 4;
   for (size_t i = 0; i < 4; ++i)
     if (ways[i].moves >= 0 && (food == 4 || ways[i].moves < ways[food].moves)) food = i;
   if (food == 4) return 0;
   const int steps = ways[food].moves;
-  if (steps < theirs || (steps == theirs && worm.player < firstOfThem))
-    return room(passage, block[food], steps, enough) >= enough && roomy(passage, from, ways[food].firstMove, enough)
-               ? ways[food].firstMove
-               : 0;
+  if (steps < theirs || (steps == theirs && worm.player < firstOfThem)) {
+    if (room(grownBy(passage, me, steps), block[food], steps, enough) < enough) return 0;
+    // Where that way is as short, as the survey tells.
+    if (const int16_t move = towardsRoomierSide(from, block[food]);
+        move != 0 && move != reverseOf(worm.heading) && survey.toFoodBeside[me][size_t(move)] == steps - 1 &&
+        roomy(passage, from, move, enough))
+      return move;
+    return roomy(passage, from, ways[food].firstMove, enough) ? ways[food].firstMove : 0;
+  }
   if (place && ways[4].moves > 0 && roomy(passage, from, ways[4].firstMove, enough)) return ways[4].firstMove;
-  // Else on to the food clear of the other heads, if that leaves a way; else
-  // to the middle.
-  const Passage clear = wary(survey, passage, me);
-  Flood around(clear, from, worm.heading);
-  const auto aroundWays = waysTo(around, block, clear);
-  for (size_t i = 0; i < block.size(); ++i)
-    if (aroundWays[i].moves >= 0 && room(clear, block[i], aroundWays[i].moves, enough) >= enough &&
-        roomy(passage, from, aroundWays[i].firstMove, enough))
-      return aroundWays[i].firstMove;
   return towardsMiddle(passage, from, worm.heading, enough);
 }
 
-// A computer worm's move, and how soon it needs its key: 2 when going on is
-// fatal at once, 1 when, as far as it can tell, going on leaves it too little
-// room.
-struct Choice {
-  int16_t move = 0;
-  int urgency = 0;
-};
-
-Choice hardMove(const Survey& survey, size_t me, uint64_t hash) {
+int16_t hardMove(const Survey& survey, size_t me, uint64_t hash) {
   const WormSight& worm = survey.worms[me];
   const Cell from = *worm.committed();
   const int enough = roomToEat(worm);
@@ -602,8 +657,7 @@ Choice hardMove(const Survey& survey, size_t me, uint64_t hash) {
   // so to the middle.
   if (survey.arena.isFood(from)) move = towardsMiddle(passage, from, worm.heading, enough);
   else if (survey.arena.food) move = forTheFood(survey, passage, me, enough);
-  if (move == 0) move = awayFromHarm(passage, worm, hash, enough);
-  return {move, move != worm.heading && !roomy(passage, from, worm.heading, enough) ? 1 : 0};
+  return move != 0 ? move : awayFromHarm(passage, worm, hash, enough);
 }
 
 int16_t easyMove(const ArenaView& arena, Cell from, int16_t heading, uint64_t hash, uint32_t tick) {
@@ -630,17 +684,13 @@ int16_t easyMove(const ArenaView& arena, Cell from, int16_t heading, uint64_t ha
   return best;
 }
 
-Choice decide(const Survey& survey, size_t me, Skill skill, uint64_t hash, uint32_t tick) {
+int16_t decide(const Survey& survey, size_t me, Skill skill, uint64_t hash, uint32_t tick) {
   const WormSight& worm = survey.worms[me];
-  Choice choice;
   switch (skill) {
-    case Skill::easy: choice.move = easyMove(survey.arena, *worm.committed(), worm.heading, hash, tick); break;
-    case Skill::normal: choice.move = normalMove(survey, me, hash); break;
-    default: choice = hardMove(survey, me, hash); break;
+    case Skill::easy: return easyMove(survey.arena, *worm.committed(), worm.heading, hash, tick);
+    case Skill::normal: return normalMove(survey, me, hash);
+    default: return hardMove(survey, me, hash);
   }
-  if (choice.move != worm.heading && !has(survey.passage.open, moved(*worm.committed(), worm.heading)))
-    choice.urgency = 2;
-  return choice;
 }
 
 }  // namespace
@@ -661,10 +711,7 @@ std::string_view skillName(Skill skill) {
   }
 }
 
-bool ArenaView::isFood(Cell c) const {
-  return food && c.column >= food->column && c.column <= food->column + 1 && c.row >= food->row &&
-         c.row <= food->row + 1;
-}
+bool ArenaView::isFood(Cell c) const { return inBlock(c, food); }
 
 ArenaView viewArena(const IndexedScreen& screen) {
   ArenaView arena;
@@ -673,7 +720,7 @@ ArenaView viewArena(const IndexedScreen& screen) {
     for (int16_t c = 1; c <= 80; ++c) {
       const uint8_t colour = samples[8 * c - 4];
       arena.colour[size_t(r * ArenaView::columns + c)] = colour;
-      if (colour >= firstWormColour && colour < firstWormColour + 4 && r >= 4 && r <= 57 && c >= 2 && c <= 79)
+      if (isWormColour(colour) && ArenaView::inPlayfield({c, r}))
         arena.wormCells[colour - firstWormColour].push_back({c, r});
     }
   }
@@ -750,7 +797,7 @@ std::optional<Cell> WormSight::committed() const { return bound; }
 
 int16_t chooseMove(const ArenaView& arena, std::span<const WormSight> worms, size_t me, Skill skill, uint64_t hash,
                    uint32_t tick) {
-  return decide(Survey(arena, worms), me, skill, hash, tick).move;
+  return decide(Survey(arena, worms), me, skill, hash, tick);
 }
 
 namespace {
@@ -780,30 +827,35 @@ void computerWormsLook(const IndexedScreen& screen, uint32_t seed, KeyQueue& key
   }
   ++computer.looks;
   for (int p = 0; p < 4; ++p) {
-    computer.sights[size_t(p)].see(arena.wormCells[size_t(p)], computer.skills[size_t(p)] != Skill::none, computer.food);
-    computer.sights[size_t(p)].player = int16_t(p + 1);
+    WormSight& sight = computer.sights[size_t(p)];
+    sight.see(arena.wormCells[size_t(p)], computer.skills[size_t(p)] != Skill::none, computer.food);
+    sight.player = int16_t(p + 1);
   }
   computer.food = arena.food;
   const Survey survey(arena, computer.sights);
   // Every computer worm chooses; but one key a tick is taken, whoever typed
-  // it, so the most urgent turn goes first, then the one that has waited
-  // longest; the others go on one more cell, knowing it.
-  std::array<Choice, 4> choices{};
+  // it, so the turn that cannot wait (going on is fatal) goes first, then the
+  // one that has waited longest, so that none is kept waiting for ever; the
+  // others go on one more cell, knowing it.
+  const auto fatalAhead = [&survey](const WormSight& worm) {
+    return !has(survey.passage.open, moved(*worm.committed(), worm.heading));
+  };
   const auto before = [&](int p, int q) {
-    if (choices[size_t(p)].urgency != choices[size_t(q)].urgency)
-      return choices[size_t(p)].urgency > choices[size_t(q)].urgency;
+    const WormSight &a = computer.sights[size_t(p)], &b = computer.sights[size_t(q)];
+    if (fatalAhead(a) != fatalAhead(b)) return fatalAhead(a);
     return computer.turnWanted[size_t(p)] < computer.turnWanted[size_t(q)];
   };
+  std::array<int16_t, 4> moves{};
   int first = -1;
   for (int p = 0; p < 4; ++p) {
     const Skill skill = computer.skills[size_t(p)];
     const WormSight& me = computer.sights[size_t(p)];
-    choices[size_t(p)].move = me.heading;
+    moves[size_t(p)] = me.heading;
     if (skill != Skill::none && me.committed()) {
       const uint64_t hash = mixed(mixed(uint64_t(seed) << 8 | uint64_t(p + 1)) ^ computer.looks);
-      choices[size_t(p)] = decide(survey, size_t(p), skill, hash, computer.looks);
+      moves[size_t(p)] = decide(survey, size_t(p), skill, hash, computer.looks);
     }
-    if (choices[size_t(p)].move == me.heading) {
+    if (moves[size_t(p)] == me.heading) {
       computer.turnWanted[size_t(p)] = 0;
       continue;
     }
@@ -811,8 +863,8 @@ void computerWormsLook(const IndexedScreen& screen, uint32_t seed, KeyQueue& key
     if (first < 0 || before(p, first)) first = p;
   }
   if (first >= 0 && !keys.waiting()) {
-    keys.push(steeringCodes[size_t(first)][size_t(choices[size_t(first)].move - 1)]);
-    computer.sights[size_t(first)].heading = choices[size_t(first)].move;
+    keys.push(steeringCodes[size_t(first)][size_t(moves[size_t(first)] - 1)]);
+    computer.sights[size_t(first)].heading = moves[size_t(first)];
     computer.turnWanted[size_t(first)] = 0;
   }
 }

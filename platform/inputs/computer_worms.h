@@ -71,9 +71,9 @@ struct WormSight {
 };
 
 // The move the computer makes for `worms[me]`: a direction (1 up, 2 right,
-// 3 down, 4 left), never straight back. `worms` are every player's, those
-// not seen included; `hash` chooses between equals and, at easy, the
-// occasional mistake.
+// 3 down, 4 left), never straight back. `worms` are the players' (four at
+// most, those not seen included); `hash` chooses between equals and, at
+// easy, the occasional mistake.
 int16_t chooseMove(const ArenaView& arena, std::span<const WormSight> worms, size_t me, Skill skill, uint64_t hash,
                    uint32_t tick);
 
