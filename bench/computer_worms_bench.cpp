@@ -5,9 +5,10 @@
 //   bench_computer_worms [GAMES]   (default 200 a skill and level)
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -115,17 +116,31 @@ int main(int argc, char** argv) {
               "%.0f %%\n",
               games, winShare(Skill::hard, Skill::normal, games), winShare(Skill::normal, Skill::easy, games));
 
-  // A decision: the screen read back, the worms seen, the move chosen.
-  startGame({Skill::hard, Skill::hard, Skill::hard, Skill::hard}, 4, 1, 1);
-  for (int tick = 0; tick < 30; ++tick) playTick();
-  platform::KeyQueue keys;
-  constexpr int decisions = 2000;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < decisions; ++i) {
-    platform::computerWormsLook(platform::runtime().screen, 1, keys);
-    keys.clear();
-  }
-  const double micros =
-      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / decisions / 4;
-  std::printf("a decision of a hard worm among four: %.1f us\n", micros);
+  // A decision: the screen read back, the worms seen, the move chosen. Its
+  // cost depends on the position, so it is taken at many, in several games of
+  // four hard worms, and in processor time, which other work on the machine
+  // does not lengthen.
+  constexpr int positionGames = 10, looks = 200;
+  double total = 0, worst = 0;
+  int positions = 0;
+  for (uint32_t seed = 1; seed <= positionGames; ++seed)
+    for (int ticks = 30; ticks <= 330; ticks += 60) {
+      startGame({Skill::hard, Skill::hard, Skill::hard, Skill::hard}, 4, 1, seed);
+      bool over = false;
+      for (int tick = 0; tick < ticks && !over; ++tick) over = playTick();
+      if (over) continue;
+      platform::KeyQueue keys;
+      const std::clock_t start = std::clock();
+      for (int i = 0; i < looks; ++i) {
+        platform::computerWormsLook(platform::runtime().screen, seed, keys);
+        keys.clear();
+      }
+      const double micros = 1e6 * double(std::clock() - start) / CLOCKS_PER_SEC / looks / 4;
+      total += micros;
+      worst = std::max(worst, micros);
+      ++positions;
+    }
+  std::printf("a decision of a hard worm among four, over %d positions of %d games: %.1f us on average, %.1f us at "
+              "the dearest\n",
+              positions, positionGames, total / positions, worst);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -39,7 +40,7 @@ struct ArenaView {
   std::array<std::vector<Cell>, 4> wormCells;    // each player's colour, row by row
 
   uint8_t at(Cell c) const { return colour[size_t(c.row * columns + c.column)]; }
-  bool inPlayfield(Cell c) const { return c.column >= 2 && c.column <= 79 && c.row >= 4 && c.row <= 57; }
+  static bool inPlayfield(Cell c) { return c.column >= 2 && c.column <= 79 && c.row >= 4 && c.row <= 57; }
   bool isFood(Cell c) const;
   // Nothing there to run into: free, or the food.
   bool open(Cell c) const { return inPlayfield(c) && (at(c) == 0 || isFood(c)); }
@@ -58,19 +59,23 @@ struct WormSight {
   std::deque<Cell> trail;
   int16_t cells = 0;  // of its colour on the screen
   std::vector<Cell> previous;  // those cells, at the last look
+  // Its length in the game: a tail that has still to grow stays where it is.
+  int16_t length = 0;
 
   // `steeredHere`: its turns are this player's own, known as they are typed;
-  // another's next move is guessed from its last.
-  void see(const std::vector<Cell>& cellsSeen, bool steeredHere);
+  // another's next move is guessed from its last. `foodBefore`, the food at
+  // the last look, tells when it ate.
+  void see(const std::vector<Cell>& cellsSeen, bool steeredHere, std::optional<Cell> foodBefore);
   // The cell its head is already bound for, drawn at the next tick.
   std::optional<Cell> committed() const;
 };
 
-// The move a computer worm makes from `me`: a direction (1 up, 2 right, 3 down,
-// 4 left), never straight back. `others` are the other worms in play; `hash`
-// chooses between equals and, at easy, the occasional mistake.
-int16_t chooseMove(const ArenaView& arena, const WormSight& me, const std::vector<WormSight>& others, Skill skill,
-                   uint64_t hash, uint32_t tick);
+// The move the computer makes for `worms[me]`: a direction (1 up, 2 right,
+// 3 down, 4 left), never straight back. `worms` are the players' (four at
+// most, those not seen included); `hash` chooses between equals and, at
+// easy, the occasional mistake.
+int16_t chooseMove(const ArenaView& arena, std::span<const WormSight> worms, size_t me, Skill skill, uint64_t hash,
+                   uint32_t tick);
 
 // For the runtime: the players the computer steers, reset for a new host.
 void startComputerWorms(const std::array<Skill, 4>& skills);

@@ -166,7 +166,7 @@ void put(Writer& out, const Welcome& m) {
   putFiles(out, m.files);
 }
 void put(Writer& out, const Refused& m) { out.byte(static_cast<uint8_t>(m.why)); }
-void put(Writer&, const Ready&) {}
+void put(Writer& out, const Ready& m) { out.byte(m.computer); }
 void put(Writer& out, const GameStart& m) {
   out.number(m.game);
   out.byte(m.players);
@@ -174,6 +174,7 @@ void put(Writer& out, const GameStart& m) {
   out.number(m.speedPercent);
   out.number(static_cast<uint16_t>(m.firstLevel));
   out.byte(m.delay);
+  for (const uint8_t skill : m.computer) out.byte(skill);
   out.blob(m.machines);
   putFiles(out, m.files);
 }
@@ -238,6 +239,14 @@ Refused readRefused(Reader& in) {
   return {static_cast<Refusal>(why)};
 }
 
+uint8_t skill(Reader& in) {
+  const uint8_t s = in.byte();
+  if (s > hardestSkill) in.fail();
+  return s;
+}
+
+Ready readReady(Reader& in) { return {skill(in)}; }
+
 GameStart readGameStart(Reader& in) {
   GameStart m;
   m.game = static_cast<uint32_t>(in.number(UINT32_MAX));
@@ -247,6 +256,7 @@ GameStart readGameStart(Reader& in) {
   m.firstLevel = static_cast<int16_t>(in.number(INT16_MAX));
   m.delay = in.byte();
   if (m.speedPercent == 0 || m.firstLevel < 1 || m.delay < 1) in.fail();
+  for (uint8_t& s : m.computer) s = skill(in);
   const auto machines = in.blob(mostMachines);
   m.machines.assign(machines.begin(), machines.end());
   // Player numbers rising from the host's 1.
@@ -319,7 +329,7 @@ std::optional<Message> decode(std::span<const uint8_t> bytes) {
     case helloKind: m = readHello(in); break;
     case welcomeKind: m = readWelcome(in); break;
     case refusedKind: m = readRefused(in); break;
-    case readyKind: m = Ready{}; break;
+    case readyKind: m = readReady(in); break;
     case gameStartKind: m = readGameStart(in); break;
     case scoresLeftKind: m = readScoresLeft(in); break;
     case machineLeftKind: m = readMachineLeft(in); break;

@@ -4,6 +4,7 @@
 // with bounds; a packet that breaks them decodes to nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -47,8 +48,15 @@ struct Refused {
   Refusal why = Refusal::full;
 };
 
-// Joiner to host: it shows the title and can play from the next game.
-struct Ready {};
+// Skills of computer worms, as their numbers: 0 none, 1 easy, 2 normal, 3 hard.
+inline constexpr uint8_t hardestSkill = 3;
+using ComputerSkills = std::array<uint8_t, mostMachines>;
+
+// Joiner to host: it shows the title and can play from the next game, its
+// player steered by the computer at that skill, or not.
+struct Ready {
+  uint8_t computer = 0;
+};
 
 // Host to joiners: a game begins, with all that decides it but the keys.
 struct GameStart {
@@ -58,6 +66,9 @@ struct GameStart {
   uint16_t speedPercent = 100;
   int16_t firstLevel = 1;
   uint8_t delay = 1;                  // ticks between a key typed and its tick
+  // Every machine plays the computer worms of the game, so that they see and
+  // act at the same tick as they do at one keyboard.
+  ComputerSkills computer{};
   std::vector<uint8_t> machines;      // their player numbers, rising; the host's is 1
   std::vector<RecordedFile> files;    // the levels, by name
 };

@@ -24,6 +24,10 @@ constexpr int64_t joinWaitMicros = 5'000'000;
 constexpr int64_t waitSliceMicros = 1'000;
 constexpr int64_t serviceEveryMicros = 10'000;
 constexpr size_t largestLevelFile = size_t{256} << 10;
+// Pings are answered and keys passed on when the program next polls: soon,
+// so that the round trips measured are the network's and no machine waits
+// for a tick's keys that sit in another's socket.
+constexpr int64_t longestOnlineRestMicros = 2'000, onlineWaitSliceMicros = 5'000;
 constexpr std::string_view fontName = "SANS.CHR";
 
 int64_t realMicros() {
@@ -47,6 +51,7 @@ struct Online {
   std::array<Skill, 4> computer{};  // as the command line asked
   bool atTitle = false;
   bool leaving = false;  // a joiner's Escape: the program ends
+  bool ending = false;   // on its way out
   std::vector<RecordedFile> sessionFiles, gameFiles;
   FilesInMemory openFiles;
   // The game under way.
@@ -66,10 +71,16 @@ void say(const std::string& line) {
   if (runtime().host) runtime().host->showNotice(line);
 }
 
-[[noreturn]] void fail(const std::string& line) {
+// The program ends: the session is not pumped again on the way out.
+[[noreturn]] void endProgram(const std::string& line, int status) {
   say(line);
-  haltProgram(onlineFailed);
+  online->ending = true;
+  haltProgram(status);
 }
+
+[[noreturn]] void fail(const std::string& line) { endProgram(line, onlineFailed); }
+
+[[noreturn]] void hostEnded() { endProgram("the host ended the session", 0); }
 
 // Pumps the session and acts on what it brought.
 void pump(int64_t waitMicros) {
@@ -81,12 +92,9 @@ void pump(int64_t waitMicros) {
   if (const auto& step = s.outOfStep(); step && o.inGame)
     fail("out of step at tick " + std::to_string(step->tick) + ": player " + std::to_string(step->player) +
          "'s machine differs from the host");
-  // The host left the final scores before it ended the session: they are
-  // left first, as on the host, for the game to be played and recorded whole.
-  if (s.ended() && o.inGame && !s.scoresLeft()) {
-    say("the host ended the session");
-    haltProgram(0);
-  }
+  // The host's key that left its final scores comes before its end: this
+  // machine's game ends as the host's did.
+  if (s.ended() && o.inGame && !s.scoresLeft()) hostEnded();
 }
 
 // The players a key steers in the game, by the order of its tests: player 4
@@ -122,14 +130,10 @@ PcKey takeKey(KeyQueue& queue) {
   return {code, code == 0 && queue.waiting() ? queue.take() : uint8_t{0}};
 }
 
-[[noreturn]] void leave() {
-  say("this machine leaves the session");
-  haltProgram(0);
-}
+[[noreturn]] void leave() { endProgram("this machine leaves the session", 0); }
 
 // What this machine's keys say at a look: a joiner's player 1 keys steer its
-// own player, as do its own player's; the host's keys steer all but the
-// joiners' players.
+// own player; the host's keys steer all but the joiners' players.
 std::vector<PcKey> typedKeys() {
   Online& o = *online;
   KeyQueue& local = runtime().input.keys;
@@ -140,9 +144,7 @@ std::vector<PcKey> typedKeys() {
     const Steering s = steeringOf(key);
     if (!o.hosting()) {
       if (key.code == escapeCode) leave();
-      // Its own player's codes come from its computer worm.
-      if (s.players & (1 << (own - 1))) keys.push_back(key);
-      else if (s.players & 1) keys.push_back(steeringCodes[size_t(own - 1)][size_t(s.direction[0])]);
+      if (s.players & 1) keys.push_back(steeringCodes[size_t(own - 1)][size_t(s.direction[0])]);
       continue;
     }
     const bool joinersOwn = std::any_of(o.machines.begin() + 1, o.machines.end(),
@@ -161,6 +163,8 @@ void pumpUntil(Done done) {
   pump(0);
   while (!done()) {
     pump(waitSliceMicros);
+    // What has not come will not come from a host that is gone.
+    if (online->session->ended()) hostEnded();
     if (realMicros() - serviced >= serviceEveryMicros) {
       serviceHost(false);
       serviced = realMicros();
@@ -176,7 +180,10 @@ void playTick() {
   if (o.tick % net::ticksBetweenHashes == 0) s.screenHash(o.tick, screenHash(runtime().screen));
   s.typed(o.tick, typedKeys());
   pumpUntil([&] { return s.ready(o.tick); });
+  Runtime& rt = runtime();
   for (const PcKey& key : s.merged(o.tick)) o.keys.push(key);
+  // As at one keyboard, computer worms type after the players' keys of the tick.
+  computerWormsLook(rt.screen, rt.seed, o.keys);
 }
 
 RecordedFile fileFrom(const std::string& name, const std::string& path, size_t sizeLimit) {
@@ -216,16 +223,8 @@ void beginGame(const net::GameStart& start) {
   rt.seed = start.seed;
   rt.settings.speedPercent = start.speedPercent;
   rt.settings.firstLevel = start.firstLevel;
-  // The computer steers what the command line gave it of this machine's players.
-  rt.settings.computer = {};
-  const uint8_t own = o.session->player();
-  if (!o.hosting()) {
-    rt.settings.computer[size_t(own - 1)] = o.computer[0];
-  } else {
-    rt.settings.computer = o.computer;
-    for (size_t i = 1; i < start.machines.size(); ++i)
-      rt.settings.computer[size_t(start.machines[i] - 1)] = Skill::none;
-  }
+  // Every machine plays every computer worm of the game.
+  for (size_t p = 0; p < rt.settings.computer.size(); ++p) rt.settings.computer[p] = Skill(start.computer[p]);
   startComputerWorms(rt.settings.computer);
 }
 
@@ -245,6 +244,8 @@ void startOnline(const std::string& program, const Options& options) {
   Online& o = *online;
   o.program = program;
   o.computer = options.computer;
+  runtime().longestRestMicros = longestOnlineRestMicros;
+  runtime().waitSliceMicros = onlineWaitSliceMicros;
   std::string error;
   if (options.hostPort) {
     o.transport = net::enetListen(*options.hostPort, error);
@@ -265,7 +266,10 @@ void startOnline(const std::string& program, const Options& options) {
   net::Session& s = *o.session;
   for (const int64_t until = realMicros() + joinWaitMicros; !s.welcome() && !s.refused() && realMicros() < until;)
     pump(waitSliceMicros);
-  if (s.refused()) haltProgram(onlineFailed);
+  if (s.refused()) {
+    o.ending = true;
+    haltProgram(onlineFailed);
+  }
   if (!s.welcome()) fail(o.where + ": cannot join: no answer");
   const net::Welcome& w = *s.welcome();
   runtime().settings.speedPercent = w.speedPercent;
@@ -274,17 +278,22 @@ void startOnline(const std::string& program, const Options& options) {
   say("joined " + o.where + " as player " + std::to_string(w.player));
 }
 
+void pollOnline() {
+  if (online && online->session && !online->ending) pump(0);
+}
+
 void noteOnlineTitle() {
   if (!online || online->atTitle) return;
   online->atTitle = true;
-  online->session->showingTitle();
+  online->session->showingTitle(uint8_t(online->computer[0]));
 }
 
 void noteOnlineGameEnd() {
   if (!online || !online->inGame) return;
   // The keys of a game left are sent no more: the host stays until every
-  // machine has played it to its end.
-  if (online->hosting()) pumpUntil([] { return online->session->othersCaughtUp(); });
+  // machine has played it to its end, unless the program is on its way out.
+  if (online->hosting() && online->atFinalScores && !online->ending)
+    pumpUntil([] { return online->session->othersCaughtUp(); });
   online->inGame = false;
   online->session->endGame();
   online->gameFiles.clear();
@@ -354,11 +363,12 @@ uint8_t onlineNextKey() {
     return uint8_t('0' + start.players);
   }
   const uint8_t code = local.take();
+  // Escape ends the program, which ends the session for everyone.
   if (code >= '1' && code <= '4') {
     o.gameFiles = levelFiles();
-    beginGame(s.startGame(uint8_t(code - '0'), static_cast<uint32_t>(realMicros()), o.gameFiles));
-  } else if (code == escapeCode) {
-    s.end();
+    net::ComputerSkills computer{};
+    for (size_t p = 0; p < computer.size(); ++p) computer[p] = uint8_t(o.computer[p]);
+    beginGame(s.startGame(uint8_t(code - '0'), static_cast<uint32_t>(realMicros()), o.gameFiles, computer));
   }
   return code;
 }

@@ -16,13 +16,16 @@ namespace platform {
 
 // Ends of an online game that are not the player's choice: this machine
 // could not host or join, was refused, lost its host, or went out of step.
-inline constexpr int onlineFailed = 3;
+inline constexpr int onlineFailed = 200;
 
 // Hosts or joins as the command line asks, before a recording starts: a
 // joiner takes the host's pace and first level. One that cannot ends the
 // program with one line and status onlineFailed.
 void startOnline(const std::string& program, const Options& options);
 
+// Whenever the host is polled: the session takes what came, answers pings
+// and passes keys on.
+void pollOnline();
 // The device menu is answered: from here the session answers the keys.
 void noteOnlineTitle();
 void noteOnlineGameEnd();

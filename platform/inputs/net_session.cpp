@@ -38,7 +38,7 @@ Session::Session(Role role, Transport& transport, Clock clock, uint64_t rules, W
     : role_(role), transport_(transport), clock_(std::move(clock)), rules_(rules), run_(std::move(run)) {
   if (role_ == Role::joiner) {
     player_ = 0;
-    remotes_.push_back(Remote{.peer = hostPeer, .player = 1, .ready = true, .badPackets = 0, .roundTrips = {}});
+    remotes_.push_back(Remote{.peer = hostPeer, .player = 1, .ready = true, .computer = 0, .badPackets = 0, .roundTrips = {}});
     send(hostPeer, Hello{protocolVersion, rules_});
   }
 }
@@ -86,7 +86,7 @@ void Session::pump(int64_t waitMicros) {
   for (int64_t wait = waitMicros; std::optional<TransportEvent> event = transport_.poll(wait); wait = 0) {
     switch (event->kind) {
       case TransportEvent::Kind::connected:
-        if (role_ == Role::host) remotes_.push_back(Remote{.peer = event->peer, .player = 0, .ready = false, .badPackets = 0, .roundTrips = {}});
+        if (role_ == Role::host) remotes_.push_back(Remote{.peer = event->peer, .player = 0, .ready = false, .computer = 0, .badPackets = 0, .roundTrips = {}});
         break;
       case TransportEvent::Kind::disconnected: machineGone(event->peer); break;
       case TransportEvent::Kind::received: received(event->peer, event->data, event->reliable); break;
@@ -134,9 +134,10 @@ void Session::handle(PeerId peer, const Message& message) {
   if (role_ == Role::host) {
     if (const auto* m = std::get_if<Hello>(&message)) return hello(peer, *m);
     if (!from->player) return bad(peer);  // nothing before the hello
-    if (std::holds_alternative<Ready>(message)) {
+    if (const auto* m = std::get_if<Ready>(&message)) {
       if (from->ready) return bad(peer);
       from->ready = true;
+      from->computer = m->computer;
       notice("a machine at " + transport_.peerName(peer) + " joined as player " + std::to_string(from->player));
       return;
     }
@@ -207,8 +208,8 @@ void Session::hello(PeerId peer, const Hello& m) {
   send(peer, run_);
 }
 
-void Session::showingTitle() {
-  if (role_ == Role::joiner && welcome_) send(hostPeer, Ready{});
+void Session::showingTitle(uint8_t computer) {
+  if (role_ == Role::joiner && welcome_) send(hostPeer, Ready{computer});
 }
 
 int64_t Session::oneWayMicros() const {
@@ -221,7 +222,8 @@ int64_t Session::oneWayMicros() const {
   return longest;
 }
 
-GameStart Session::startGame(uint8_t players, uint32_t seed, std::vector<RecordedFile> files) {
+GameStart Session::startGame(uint8_t players, uint32_t seed, std::vector<RecordedFile> files,
+                             ComputerSkills computer) {
   GameStart start;
   start.game = ++games_;
   start.players = players;
@@ -230,8 +232,13 @@ GameStart Session::startGame(uint8_t players, uint32_t seed, std::vector<Recorde
   start.firstLevel = run_.firstLevel;
   start.delay = inputDelay(oneWayMicros());
   start.machines.push_back(1);
-  for (uint8_t p = 2; p <= mostMachines; ++p)
-    if (const Remote* r = remoteOf(p); r && r->ready) start.machines.push_back(p);
+  start.computer = computer;
+  for (uint8_t p = 2; p <= mostMachines; ++p) {
+    if (const Remote* r = remoteOf(p); r && r->ready) {
+      start.machines.push_back(p);
+      start.computer[p - 1] = r->computer;
+    }
+  }
   start.files = std::move(files);
   const std::vector<uint8_t> bytes = encode(start);
   for (const Remote& r : remotes_)

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int consoleColumns = 80, consoleRows = 25;
 constexpr int cellWidth = 8, cellHeight = 16;
-constexpr int64_t waitSliceMicros = 50'000;
 
 void fillCells(int firstColumn, int lastColumn, int row, uint8_t colour) {
   static constexpr FillPattern solid{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -71,7 +70,7 @@ void waitMicros(int64_t micros) {
   const int64_t start = rt.host->nowMicros(), deadline = start + micros;
   // A game's tick looks at the keyboard just before and after its wait, so it
   // needs only to show what it drew; waits in a row look for input once a slice.
-  if (start - rt.lastPoll < waitSliceMicros)
+  if (start - rt.lastPoll < rt.waitSliceMicros)
     presentIfDue();
   else
     serviceHost(false);
@@ -79,7 +78,7 @@ void waitMicros(int64_t micros) {
     // Slices keep the window answering during long waits; a game's tick of
     // 20 ms sleeps once. A slice also ends when what was drawn before the wait
     // may be shown: shown at the end of a tick, it would lengthen every tick.
-    rt.host->sleepUntil(std::min({deadline, now + waitSliceMicros, presentDue()}));
+    rt.host->sleepUntil(std::min({deadline, now + rt.waitSliceMicros, presentDue()}));
     // At the end the program looks for input soon anyway.
     if (rt.host->nowMicros() < deadline) serviceHost(false);
   }
@@ -107,7 +106,9 @@ bool keyWaiting() {
   const bool look = rt.idlePolls == 0;
   // Computer worms type their keys as a tick looks at the keyboard; a replay
   // has their keys already.
-  if (look && !platform::replayAnswersKeys()) platform::computerWormsLook(rt.screen, rt.seed, rt.input.keys);
+  // An online game's computer worms type as each tick's keys come in.
+  if (look && !platform::replayAnswersKeys() && !platform::onlineAnswersKeys())
+    platform::computerWormsLook(rt.screen, rt.seed, rt.input.keys);
   platform::recordKeyWaiting(look);
   if (platform::replayAnswersKeys()) {
     const bool answer = platform::replayKeyWaiting(look);

@@ -20,7 +20,6 @@ namespace {
 // At most one present per display refresh.
 constexpr int64_t presentIntervalMicros = 16'667;
 // Longest rest of an idle poll: the host wakes at once on input anyway.
-constexpr int64_t longestRestMicros = 100'000;
 
 volatile std::sig_atomic_t interrupted = 0, closeAsked = 0;
 
@@ -91,10 +90,11 @@ void serviceHost(bool idle) {
   int64_t restUntil = now;
   // The first empty poll after other work may be a game's once-a-tick look at
   // the keyboard and must not rest; polls in a row are a wait for input.
-  if (idle && ++rt.idlePolls >= 2) restUntil = std::min(now + longestRestMicros, presentDue());
+  if (idle && ++rt.idlePolls >= 2) restUntil = std::min(now + rt.longestRestMicros, presentDue());
   if (!idle) rt.idlePolls = 0;
   rt.host->pollInput(rt.input, restUntil);
   rt.lastPoll = now;
+  pollOnline();
   if (rt.input.screenshotWanted) {
     rt.input.screenshotWanted = false;
     if (const auto name = takeScreenshot(rt.screen, rt.settings.programName, std::time(nullptr)))

@@ -64,6 +64,10 @@ struct Runtime {
   std::mt19937 random{1};
   uint32_t seed = 1;  // the random source's, which computer worms take their own from
   int idlePolls = 0;          // polls in a row that found nothing and did nothing else
+  // The longest a wait for input rests at once, and a timed wait sleeps at
+  // once. Packets from other machines do not wake the host, so an online
+  // session keeps them short.
+  int64_t longestRestMicros = 100'000, waitSliceMicros = 50'000;
   int64_t lastPresent = -1'000'000, lastPoll = -1'000'000;
 };
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -75,7 +76,7 @@ class Machines : public ::testing::Test {
     if (pid == 0) {
       if (::chdir(folder_.c_str()) != 0) _exit(125);
       const int err = ::open((name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int out = ::open("/dev/null", O_WRONLY);
+      const int out = ::open((name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(err, 2);
       ::dup2(out, 1);
       ::setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -128,6 +129,7 @@ class Machines : public ::testing::Test {
   }
 
   std::string err(const std::string& name) { return read(folder_ / (name + ".err")); }
+  std::string out(const std::string& name) { return read(folder_ / (name + ".out")); }
 
   platform::Replay recording(const std::string& name) {
     std::ifstream in(folder_ / name, std::ios::binary);
@@ -146,8 +148,9 @@ class Machines : public ::testing::Test {
   std::vector<pid_t> running_;
 };
 
-TEST_F(Machines, TwoMachinesRecordTheSameGames) {
-  const pid_t h = host({"--await", "1", "--players", "2", "--games", "2", "--game-seconds", "20"}, {"--computer", "1"});
+TEST_F(Machines, TwoMachinesRecordTheSameGamesAtTheHostsPace) {
+  const pid_t h = host({"--await", "1", "--players", "2", "--games", "2", "--game-seconds", "20"},
+                       {"--computer", "1", "--speed", "150"});
   const pid_t j = joiner(1);
   EXPECT_EQ(finish(h), 0) << err("host");
   EXPECT_EQ(finish(j), 0) << err("join1");
@@ -156,7 +159,8 @@ TEST_F(Machines, TwoMachinesRecordTheSameGames) {
   const platform::Replay hosts = recording("host.zwr"), joiners = recording("join1.zwr");
   ASSERT_EQ(hosts.games.size(), 2u);
   ASSERT_EQ(joiners.games.size(), 2u);
-  EXPECT_EQ(hosts.speedPercent, joiners.speedPercent);
+  EXPECT_EQ(hosts.speedPercent, 150);
+  EXPECT_EQ(joiners.speedPercent, 150);
   EXPECT_EQ(hosts.firstLevel, joiners.firstLevel);
   for (size_t g = 0; g < 2; ++g) {
     EXPECT_TRUE(hosts.games[g].finished);
@@ -164,6 +168,32 @@ TEST_F(Machines, TwoMachinesRecordTheSameGames) {
     // Both players' worms moved as their machines steered them.
     EXPECT_GT(hosts.games[g].keys.size(), 10u);
   }
+  // Each recording replays, alone, to the scores recorded.
+  std::string scores;
+  for (const platform::RecordedGame& game : hosts.games)
+    scores += "game " + std::to_string(&game - hosts.games.data() + 1) + ": " + std::to_string(game.scores[0]) + " " +
+              std::to_string(game.scores[1]) + "\n";
+  for (const std::string name : {"host", "join1"}) {
+    const pid_t replay = start(name + "-replay", {"--await", "-1"}, {"--timedemo", name + ".zwr"});
+    EXPECT_EQ(finish(replay), 0) << err(name + "-replay");
+    EXPECT_NE(out(name + "-replay").find(scores), std::string::npos) << out(name + "-replay") << "expected\n" << scores;
+  }
+}
+
+TEST_F(Machines, AJoinerThatLeavesWithEscapeEndsWellAndTheGameGoesOn) {
+  const pid_t h = host({"--await", "1", "--players", "2", "--games", "1", "--game-seconds", "20"}, {"--computer", "1"});
+  const pid_t j = joiner(1, {"--leave-after", "2000"});
+  EXPECT_EQ(finish(j), 0) << err("join1");
+  EXPECT_NE(err("join1").find("this machine leaves the session"), std::string::npos) << err("join1");
+  EXPECT_EQ(finish(h), 0) << err("host");
+  EXPECT_NE(err("host").find("player 2's machine left"), std::string::npos) << err("host");
+  const platform::Replay hosts = recording("host.zwr"), joiners = recording("join1.zwr");
+  ASSERT_EQ(hosts.games.size(), 1u);
+  EXPECT_TRUE(hosts.games[0].finished);
+  // Player 2's keys stop where its machine left: after that the host's game is its own.
+  ASSERT_EQ(joiners.games.size(), 1u);
+  EXPECT_FALSE(joiners.games[0].finished);
+  EXPECT_GT(hosts.games[0].looks, joiners.games[0].looks);
 }
 
 TEST_F(Machines, FourMachinesOfComputerWormsPlayOnAndGetSomewhere) {
@@ -209,10 +239,35 @@ TEST_F(Machines, AJoinerWhoseHostDiesEndsWithOneLine) {
                        {"--computer", "1"});
   const pid_t j = joiner(1);
   EXPECT_EQ(finish(h), 128 + SIGKILL);
-  EXPECT_EQ(finish(j), 3) << err("join1");
+  EXPECT_EQ(finish(j), 200) << err("join1");
   EXPECT_NE(err("join1").find("127.0.0.1:" + port_ + ": the host is lost\n"), std::string::npos) << err("join1");
   // What it played up to there is kept.
   EXPECT_TRUE(recording("join1.zwr").cutShort || !recording("join1.zwr").games.empty());
+}
+
+TEST_F(Machines, AMachineOutOfStepStopsEveryMachineNamingTheTick) {
+  const pid_t h = host({"--await", "2", "--players", "3", "--games", "1"}, {"--computer", "1"});
+  const pid_t j1 = joiner(1);
+  ASSERT_TRUE(waitForLine("host.err", "joined as player", 1)) << err("host");
+  const pid_t j2 = joiner(2, {"--fault-after", "2000"});
+  for (const pid_t pid : {h, j1, j2}) EXPECT_EQ(finish(pid), 200);
+  const std::regex line("zigwurm: out of step at tick ([0-9]+): player 3's machine differs from the host\n");
+  std::smatch first;
+  const std::string hostErr = err("host");
+  ASSERT_TRUE(std::regex_search(hostErr, first, line)) << hostErr;
+  // About 100 ticks in, by its clock of 20 ms a tick.
+  EXPECT_GT(std::stoi(first[1]), 90);
+  EXPECT_LT(std::stoi(first[1]), 160);
+  for (const std::string name : {"join1", "join2"}) {
+    const std::string text = err(name);
+    std::smatch same;
+    ASSERT_TRUE(std::regex_search(text, same, line)) << name << ": " << text;
+    EXPECT_EQ(same[1], first[1]) << name;
+    // Each kept its recording, cut short in the game.
+    const platform::Replay kept = recording(name + ".zwr");
+    ASSERT_EQ(kept.games.size(), 1u) << name;
+    EXPECT_FALSE(kept.games[0].finished) << name;
+  }
 }
 
 TEST_F(Machines, AFifthMachineIsRefused) {
@@ -221,7 +276,7 @@ TEST_F(Machines, AFifthMachineIsRefused) {
   for (int n = 1; n <= 3; ++n) joiners.push_back(joiner(n));
   ASSERT_TRUE(waitForLine("host.err", "joined as player", 3)) << err("host");
   const pid_t fifth = joiner(4);
-  EXPECT_EQ(finish(fifth), 3);
+  EXPECT_EQ(finish(fifth), 200);
   EXPECT_NE(err("join4").find("refused to let this machine join: the game has four machines already"),
             std::string::npos)
       << err("join4");

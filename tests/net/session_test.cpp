@@ -256,4 +256,35 @@ TEST(Session, TheHostRefusesAFifthMachineAndAnotherVersion) {
             2);
 }
 
+TEST(Session, APeerThatKeepsSendingBadPacketsIsSentAway) {
+  FakeNetwork network({}, 1);
+  const auto clock = [&network] { return network.now(); };
+  Session host(Session::Role::host, network.machine(0), clock, rules);
+  network.connect(1);
+  Session joiner(Session::Role::joiner, network.machine(1), clock, rules);
+  for (int step = 0; step < 10; ++step) {
+    network.advance(1'000);
+    host.pump();
+    joiner.pump();
+  }
+  ASSERT_TRUE(joiner.welcome());
+  // Garbage, a message on the wrong channel, a hello again: each counted.
+  const std::vector<std::vector<uint8_t>> bad{{0xFF, 1, 2}, platform::net::encode(platform::net::Ping{1}), {}};
+  for (int n = 0; n < platform::net::mostBadPackets; ++n) {
+    const auto& bytes = bad[size_t(n) % bad.size()];
+    network.machine(1).send(platform::net::hostPeer, n % 3 == 1, bytes);
+    network.advance(1'000);
+    host.pump();
+  }
+  EXPECT_EQ(host.badPackets(), uint64_t(platform::net::mostBadPackets));
+  const std::vector<std::string> notices = host.takeNotices();
+  EXPECT_TRUE(std::any_of(notices.begin(), notices.end(),
+                          [](const std::string& n) { return n.find("too many bad packets") != std::string::npos; }));
+  // It is gone: what it sends no longer reaches the host.
+  network.machine(1).send(platform::net::hostPeer, true, platform::net::encode(platform::net::Ready{}));
+  network.advance(1'000);
+  host.pump();
+  EXPECT_EQ(host.readyMachines(), 0u);
+}
+
 }  // namespace

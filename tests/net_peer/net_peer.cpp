@@ -2,7 +2,7 @@
 // clock jumps over waits, so that online games play as fast as the machines
 // exchange their keys. It types as a player would from what the screen shows:
 //   net_peer [--await N] [--players N] [--games N] [--game-seconds S] [--limit SECONDS] [--vanish-after MS]
-//            -- ZIGWURM-OPTIONS
+//            [--fault-after MS] [--leave-after MS] -- ZIGWURM-OPTIONS
 // At the title, once N other machines joined (0 by default), it types the
 // number of players, for the number of games asked (0: none), then Escape;
 // on any other screen but a game's it types a key now and then, which leaves
@@ -11,7 +11,9 @@
 // play on for long. A machine that joins types nothing: its computer worm or
 // nobody steers. The limit ends a run that takes too long, with status 124;
 // --vanish-after kills it that long after its first game showed (its own
-// clock again: 20 ms a tick), as a machine that crashes or loses its network.
+// clock again: 20 ms a tick), as a machine that crashes or loses its network;
+// --fault-after changes a pixel of its screen then, as a machine whose game
+// went its own way; --leave-after types Escape then.
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,9 +40,9 @@ constexpr uint8_t yellow = 14;
 
 class TypingHost : public platform::HeadlessHost {
  public:
-  TypingHost(int await, int players, int games, int gameSeconds, int vanishAfter)
+  TypingHost(int await, int players, int games, int gameSeconds, int vanishAfter, int faultAfter, int leaveAfter)
       : await_(await), players_(players), games_(games), gameMicros_(int64_t{gameSeconds} * 1'000'000),
-        vanishAfter_(vanishAfter) {
+        vanishAfter_(vanishAfter), faultAfter_(faultAfter), leaveAfter_(leaveAfter) {
     setIdleLimit(INT64_MAX / 4);
   }
 
@@ -50,9 +52,19 @@ class TypingHost : public platform::HeadlessHost {
 
   void pollInput(platform::Input& input, int64_t restUntil) override {
     if (await_ >= 0) type(input);
-    if (vanishAfter_ >= 0 && platform::runtime().screen.row(200)[2] != 0) {
+    platform::IndexedScreen& screen = platform::runtime().screen;
+    if (screen.row(200)[2] != 0) {
       if (!gameSeen_) gameSeen_ = nowMicros();
-      if (nowMicros() - *gameSeen_ >= int64_t{vanishAfter_} * 1000) ::kill(::getpid(), SIGKILL);
+      const int64_t since = nowMicros() - *gameSeen_;
+      if (vanishAfter_ >= 0 && since >= int64_t{vanishAfter_} * 1000) ::kill(::getpid(), SIGKILL);
+      if (faultAfter_ >= 0 && since >= int64_t{faultAfter_} * 1000) {
+        screen.setPixel(0, 0, uint8_t(screen.row(0)[0] ^ 15));
+        faultAfter_ = -1;
+      }
+      if (leaveAfter_ >= 0 && since >= int64_t{leaveAfter_} * 1000) {
+        input.keys.push({27, 0});
+        leaveAfter_ = -1;
+      }
     }
     // Waiting for others takes real time.
     if (restUntil > nowMicros()) std::this_thread::sleep_for(std::chrono::microseconds(300));
@@ -98,7 +110,7 @@ class TypingHost : public platform::HeadlessHost {
 
   int await_, players_, games_;
   int64_t gameMicros_;
-  int vanishAfter_;
+  int vanishAfter_, faultAfter_, leaveAfter_;
   int64_t gameShown_ = -1;
   bool escaped_ = false;
   std::optional<int64_t> gameSeen_;
@@ -108,7 +120,7 @@ class TypingHost : public platform::HeadlessHost {
 
 [[noreturn]] void usage() {
   std::fputs("usage: net_peer [--await N] [--players N] [--games N] [--game-seconds S] [--limit SECONDS]\n"
-             "                [--vanish-after MS] -- ZIGWURM-OPTIONS\n",
+             "                [--vanish-after MS] [--fault-after MS] [--leave-after MS] -- ZIGWURM-OPTIONS\n",
              stderr);
   std::exit(2);
 }
@@ -116,7 +128,8 @@ class TypingHost : public platform::HeadlessHost {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int await = -1, players = 2, games = 1, gameSeconds = 60, limit = 60, vanishAfter = -1;
+  int await = -1, players = 2, games = 1, gameSeconds = 60, limit = 60, vanishAfter = -1, faultAfter = -1,
+      leaveAfter = -1;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; i += 2) {
     if (i + 1 >= argc) usage();
@@ -127,6 +140,8 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--game-seconds") == 0) gameSeconds = value;
     else if (std::strcmp(argv[i], "--limit") == 0) limit = value;
     else if (std::strcmp(argv[i], "--vanish-after") == 0) vanishAfter = value;
+    else if (std::strcmp(argv[i], "--fault-after") == 0) faultAfter = value;
+    else if (std::strcmp(argv[i], "--leave-after") == 0) leaveAfter = value;
     else usage();
   }
   if (i >= argc) usage();
@@ -135,7 +150,7 @@ int main(int argc, char** argv) {
   argv[i] = argv[0];
   const platform::Options options = platform::readCommandLine("zigwurm", argc - i, argv + i);
   readScoresWith(finalScores);
-  platform::startRun("zigwurm", options, std::make_unique<TypingHost>(await, players, games, gameSeconds, vanishAfter));
+  platform::startRun("zigwurm", options, std::make_unique<TypingHost>(await, players, games, gameSeconds, vanishAfter, faultAfter, leaveAfter));
   zigwurmMain();
   haltProgram(0);
 }

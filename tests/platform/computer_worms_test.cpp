@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,9 @@ ArenaView arenaOf(const std::vector<std::string>& rows) {
   return arena;
 }
 
-WormSight wormAt(Cell head, int16_t heading, std::vector<Cell> trail) {
+WormSight wormAt(Cell head, int16_t heading, std::vector<Cell> trail, int16_t player = 1) {
   WormSight worm;
-  worm.player = 1;
+  worm.player = player;
   worm.head = head;
   worm.heading = heading;
   worm.bound = Cell{int16_t(head.column + (heading == 2) - (heading == 4)),
@@ -47,6 +48,7 @@ WormSight wormAt(Cell head, int16_t heading, std::vector<Cell> trail) {
   worm.trail.assign(trail.begin(), trail.end());
   worm.trail.push_back(head);
   worm.cells = int16_t(worm.trail.size());
+  worm.length = int16_t(worm.cells + 1);
   return worm;
 }
 
@@ -70,11 +72,97 @@ TEST(ComputerWorms, NeverTurnsBackNorTakesAFatalMoveWhenASafeOneExists) {
       for (uint64_t hash = 0; hash < 200; ++hash) {
         const ArenaView arena = arenaOf(c.rows);
         const WormSight me = wormAt({3, 5}, 2, {{2, 5}});
-        const int16_t move = platform::chooseMove(arena, me, {}, skill, hash, uint32_t(hash));
+        const int16_t move = platform::chooseMove(arena, {&me, 1}, 0, skill, hash, uint32_t(hash));
         EXPECT_NE(move, 4) << c.what << ", " << platform::skillName(skill) << ", hash " << hash;
         EXPECT_NE(std::find(c.safe.begin(), c.safe.end(), move), c.safe.end())
             << c.what << ", " << platform::skillName(skill) << ", hash " << hash << ": move " << move;
       }
+}
+
+// Player 1 is bound for (4, 5), between a pocket of two cells above and a
+// cell on the right whose only way on is through player 2's tail at (6, 5).
+// That tail leaves in time, unless player 2 is bound for the food and grows:
+// then its tail stays, and the way right is the smaller trap.
+TEST(ComputerWorms, AHardWormCountsOnATailLeavingOnlyWhenItWill) {
+  const struct {
+    const char* what;
+    bool otherEats;
+    int16_t move;
+  } cases[] = {
+      {"the other worm goes on, its tail with it", false, 2},
+      {"the other worm eats and grows, its tail staying", true, 1},
+  };
+  for (const auto& c : cases) {
+    ArenaView arena = arenaOf({"#..#......",  //
+                               "oo..x.....",  //
+                               "####x.....",  //
+                               "####x.....",  //
+                               "####x.....",  //
+                               "####......",  //
+                               "####......",  //
+                               "####......"});
+    if (c.otherEats) arena.food = Cell{6, 9};
+    const std::vector<WormSight> worms = {wormAt({3, 5}, 2, {{2, 5}}), wormAt({6, 8}, 3, {{6, 5}, {6, 6}, {6, 7}}, 2)};
+    for (uint64_t hash = 0; hash < 20; ++hash)
+      EXPECT_EQ(platform::chooseMove(arena, worms, 0, Skill::hard, hash, 0), c.move) << c.what << ", hash " << hash;
+  }
+}
+
+// Player 1 is bound for (10, 10) going right, in the open; another head is
+// bound for a cell nearby, and the food lies where the shortest way passes
+// next to it. A hard worm never moves to where that head may be at the same
+// time.
+TEST(ComputerWorms, AHardWormKeepsOutOfTheReachOfAnotherHead) {
+  const struct {
+    Cell otherHead;
+    int16_t otherHeading;
+    Cell food;
+  } cases[] = {
+      {{13, 10}, 4, {11, 12}},  // bound for (12, 10), head on
+      {{11, 8}, 3, {12, 11}},   // bound for (11, 9), from above
+      {{11, 12}, 1, {12, 8}},   // bound for (11, 11), from below
+      {{8, 9}, 2, {10, 6}},     // bound for (9, 9), from behind
+  };
+  for (const auto& c : cases) {
+    ArenaView arena = arenaOf(std::vector<std::string>(20, std::string(30, '.')));
+    arena.food = c.food;
+    arena.colour[size_t(c.otherHead.row * ArenaView::columns + c.otherHead.column)] = 12;
+    arena.colour[size_t(10 * ArenaView::columns + 9)] = 11;
+    const std::vector<WormSight> worms = {wormAt({9, 10}, 2, {}), wormAt(c.otherHead, c.otherHeading, {}, 2)};
+    const Cell bound = *worms[1].committed();
+    for (uint64_t hash = 0; hash < 20; ++hash) {
+      const int16_t move = platform::chooseMove(arena, worms, 0, Skill::hard, hash, 0);
+      const Cell next{int16_t(10 + (move == 2) - (move == 4)), int16_t(10 + (move == 3) - (move == 1))};
+      EXPECT_GT(std::abs(next.column - bound.column) + std::abs(next.row - bound.row), 1)
+          << "another head bound for (" << bound.column << ", " << bound.row << "), hash " << hash << ": move " << move;
+    }
+  }
+}
+
+// What a player sees of a worm from look to look: its head, the way it goes,
+// and its length, which grows by seven when its head comes to where the food
+// was, and starts again at ten when the worm is put back at its start.
+TEST(ComputerWorms, ASightFollowsTheHeadAndReckonsTheLength) {
+  const struct {
+    std::vector<Cell> cells;
+    std::optional<Cell> foodBefore;
+    Cell head;
+    int16_t heading, length;
+  } looks[] = {
+      {{{10, 10}}, std::nullopt, {10, 10}, 0, 10},
+      {{{10, 10}, {11, 10}}, std::nullopt, {11, 10}, 2, 10},
+      {{{10, 10}, {11, 10}, {11, 11}}, Cell{11, 11}, {11, 11}, 3, 17},
+      {{{10, 10}, {11, 10}, {11, 11}, {11, 12}}, Cell{30, 30}, {11, 12}, 3, 17},
+      {{{40, 20}}, std::nullopt, {40, 20}, 0, 10},
+  };
+  WormSight sight;
+  for (const auto& look : looks) {
+    sight.see(look.cells, false, look.foodBefore);
+    ASSERT_TRUE(sight.head);
+    EXPECT_EQ(*sight.head, look.head);
+    EXPECT_EQ(sight.heading, look.heading) << "head at (" << look.head.column << ", " << look.head.row << ")";
+    EXPECT_EQ(sight.length, look.length) << "head at (" << look.head.column << ", " << look.head.row << ")";
+  }
 }
 
 }  // namespace

@@ -143,6 +143,17 @@ TEST(CommandLine, HelpVersionAndUsageErrorsEndAtOnce) {
       {game, "[player2]\ncomputer = \"best\"\n", {}, 2,
        "zigwurm: [^\n]*zigwurm.toml:2: player2.computer must be \"easy\", \"normal\" or \"hard\"\n"},
       {editor, nullptr, {"--computer", "2"}, 2, "leveledit: --computer is not an option" + hint},
+      // Online: one side of a session, a port a UDP port, and the host's pace and levels.
+      {game, nullptr, {"--host", "--join", "a"}, 2, "zigwurm: only one of --host and --join" + hint},
+      {game, nullptr, {"--host", "0"}, 2, "zigwurm: --host: the port 0 is not from 1 to 65535" + hint},
+      {game, nullptr, {"--host", "http"}, 2, "zigwurm: --host: the port http is not a whole number" + hint},
+      {game, nullptr, {"--join"}, 2, "zigwurm: --join needs HOST\\[:PORT\\]" + hint},
+      {game, nullptr, {"--join", ":26163"}, 2, "zigwurm: --join: needs the name or address of the host" + hint},
+      {game, nullptr, {"--join", "a:65536"}, 2, "zigwurm: --join: the port 65536 is not from 1 to 65535" + hint},
+      {game, nullptr, {"--join", "a", "--speed", "50"}, 2, "zigwurm: --speed: not with --join: the host decides it" + hint},
+      {game, nullptr, {"--join", "a", "--level", "2"}, 2, "zigwurm: --level: not with --join: the host decides it" + hint},
+      {game, nullptr, {"--host", "--replay", "a"}, 2, "zigwurm: --replay: not with --host or --join" + hint},
+      {editor, nullptr, {"--host"}, 2, "leveledit: --host is not an option" + hint},
   };
   ASSERT_EQ(mkfifo("fifo.toml", 0600), 0);  // would wait for a writer for ever
   std::ofstream("huge.toml").close();
@@ -275,6 +286,31 @@ TEST(CommandLine, ComputerPlayers) {
 }
 
 // A pad's D-pad and Back would type into the editor's prompts.
+TEST(CommandLine, OnlinePlay) {
+  ScratchConfig config;
+  const struct {
+    std::vector<std::string> args;
+    std::optional<uint16_t> hostPort;
+    std::string joinHost;
+    uint16_t joinPort;
+  } cases[] = {
+      {{}, std::nullopt, "", 0},
+      {{"--host"}, 26163, "", 0},
+      {{"--host", "--computer", "3"}, 26163, "", 0},
+      {{"--host", "4000", "--record", "a.zwr"}, 4000, "", 0},
+      {{"--host=65535"}, 65535, "", 0},
+      {{"--join", "192.168.1.20"}, std::nullopt, "192.168.1.20", 26163},
+      {{"--join", "example.org:4000", "--computer", "1"}, std::nullopt, "example.org", 4000},
+  };
+  for (const auto& c : cases) {
+    const platform::CommandLine line = parse("zigwurm", c.args);
+    ASSERT_TRUE(line.run) << ::testing::PrintToString(c.args) << ": " << line.text;
+    EXPECT_EQ(line.run->hostPort, c.hostPort) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(line.run->joinHost, c.joinHost) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(line.run->joinPort, c.joinPort) << ::testing::PrintToString(c.args);
+  }
+}
+
 TEST(CommandLine, PadsPlayTheGameAndAreNotOpenedByTheEditor) {
   ScratchConfig config;
   const platform::CommandLine game = parse("zigwurm", {}), editor = parse("leveledit", {});

@@ -249,6 +249,9 @@ case $way in
   editor_close_in_save | editor_break_in_save)
     printf 'the previous level' >LEV.DAT
     start "$leveledit" leveledit
+    # Pressed before the editor waits for it, the press would meet the
+    # driver's reset at the start; a person presses the button once it shows.
+    see editor "400 15 255,255,255"
     # Save, held until the save is under way: the press is player 1's
     # position, and the save then waits for a direction.
     xdotool mousemove --window "$window" 420 15 mousedown 1

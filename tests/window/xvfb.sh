@@ -10,6 +10,7 @@ empty_settings() {
 
 # start_xvfb: an X server of the test's own as $DISPLAY, and empty_settings
 # unless the test has called it already. A test's own clean-up calls stop_xvfb.
+# $XVFB_SCREEN, if set, is the screen's size, as 1024x768x24.
 start_xvfb() {
   local said n
   [ -n "${settings:-}" ] || empty_settings
@@ -17,7 +18,7 @@ start_xvfb() {
   # side never pick the same one; it must then answer a client too. A server
   # that resets when its last client leaves refuses the next one for a moment.
   said=$(mktemp)
-  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$said" 2>/dev/null &
+  Xvfb -displayfd 1 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset >"$said" 2>/dev/null &
   XVFB_PID=$!
   trap stop_xvfb EXIT
   for _ in $(seq 200); do
