@@ -36,6 +36,7 @@ using platform::net::Session;
 constexpr uint64_t rules = 7;
 constexpr int64_t tickMicros = 20'000;
 constexpr int64_t pumpSliceMicros = 1'000;  // as the game waits for keys
+constexpr int64_t sleepSliceMicros = 5'000;  // as the game waits out a tick
 constexpr int64_t titleMicros = 1'000'000;  // round trips are measured meanwhile
 constexpr int64_t joinMicros = 5'000'000;
 
@@ -215,6 +216,14 @@ std::vector<PcKey> someKeys(std::mt19937& random) {
 
 uint64_t fold(uint64_t hash, uint64_t value) { return (hash ^ value) * 0x100000001B3; }
 
+// The game waits out a tick in slices, and the session is pumped between.
+void waitUntil(Session& s, int64_t due) {
+  for (int64_t now = nowMicros(); now < due; now = nowMicros()) {
+    std::this_thread::sleep_for(std::chrono::microseconds(std::min(due - now, sleepSliceMicros)));
+    if (nowMicros() < due) s.pump(0);
+  }
+}
+
 // Ticks as the game plays them: 20 ms after the last one ended, its keys out,
 // then waiting for the others'. Then it stays on until every machine is done,
 // for the others may still need its keys again.
@@ -225,7 +234,7 @@ void play(Session& s, const platform::net::Transport& transport, Run& run, uint3
   const int64_t first = nowMicros();
   int64_t due = first, lastStart = first;
   for (uint32_t tick = 1; tick <= run.ticks && nowMicros() < run.deadline; ++tick) {
-    std::this_thread::sleep_for(std::chrono::microseconds(due - nowMicros()));
+    waitUntil(s, due);
     const int64_t start = nowMicros();
     if (tick > 1) f.intervals.push_back(start - lastStart);
     lastStart = start;
