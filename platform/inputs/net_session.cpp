@@ -11,8 +11,6 @@ constexpr int64_t pingMicros = 200'000;
 constexpr size_t roundTripsKept = 16;
 // Before any round trip is measured: a slow link's.
 constexpr int64_t unmeasuredOneWayMicros = 100'000;
-// Keys further ahead than this are no one's to send: dropped.
-constexpr uint32_t ticksAhead = 256;
 
 std::string refusalText(Refusal why) {
   switch (why) {
@@ -63,6 +61,18 @@ uint8_t Session::freePlayer() const {
   for (uint8_t p = 2; p <= mostMachines; ++p)
     if (std::none_of(remotes_.begin(), remotes_.end(), [p](const Remote& r) { return r.player == p; })) return p;
   return 0;
+}
+
+Session::HeldKeys Session::heldKeys() const {
+  HeldKeys held;
+  if (!game_) return held;
+  for (const auto& byTick : game_->keys) {
+    if (byTick.empty()) continue;
+    held.oldest = held.ticks ? std::min(held.oldest, byTick.begin()->first) : byTick.begin()->first;
+    held.newest = std::max(held.newest, byTick.rbegin()->first);
+    held.ticks += byTick.size();
+  }
+  return held;
 }
 
 size_t Session::readyMachines() const {
