@@ -255,7 +255,9 @@ std::optional<GameStart> Session::takeGameStart() {
   if (!gameStart_) return std::nullopt;
   GameStart start = std::move(*gameStart_);
   gameStart_.reset();
-  game_.emplace();
+  // Not emplace(): clang 14 judges Game, a nested class with member
+  // initializers, not default-constructible and refuses it.
+  game_ = Game{};
   game_->number = start.game;
   game_->delay = start.delay;
   game_->machines = start.machines;
