@@ -228,7 +228,8 @@ Welcome readWelcome(Reader& in) {
   m.player = playerNumber(in);
   m.speedPercent = static_cast<uint16_t>(in.number(UINT16_MAX));
   m.firstLevel = static_cast<int16_t>(in.number(INT16_MAX));
-  if (m.speedPercent == 0 || m.firstLevel < 1) in.fail();
+  // Player 1 is the host's.
+  if (m.player < 2 || m.speedPercent == 0 || m.firstLevel < 1) in.fail();
   m.files = readFiles(in);
   return m;
 }

@@ -32,6 +32,7 @@ inline constexpr uint8_t mostMachines = 4;
 struct Hello {
   uint16_t version = protocolVersion;
   uint64_t rules = 0;
+  bool operator==(const Hello&) const = default;
 };
 
 // Host to joiner: its player number, the host's pace and levels, and the
@@ -41,11 +42,13 @@ struct Welcome {
   uint16_t speedPercent = 100;
   int16_t firstLevel = 1;
   std::vector<RecordedFile> files;
+  bool operator==(const Welcome&) const = default;
 };
 
 enum class Refusal : uint8_t { full = 1, version = 2, rules = 3 };
 struct Refused {
   Refusal why = Refusal::full;
+  bool operator==(const Refused&) const = default;
 };
 
 // Skills of computer worms, as their numbers: 0 none, 1 easy, 2 normal, 3 hard.
@@ -56,6 +59,7 @@ using ComputerSkills = std::array<uint8_t, mostMachines>;
 // player steered by the computer at that skill, or not.
 struct Ready {
   uint8_t computer = 0;
+  bool operator==(const Ready&) const = default;
 };
 
 // Host to joiners: a game begins, with all that decides it but the keys.
@@ -71,12 +75,14 @@ struct GameStart {
   ComputerSkills computer{};
   std::vector<uint8_t> machines;      // their player numbers, rising; the host's is 1
   std::vector<RecordedFile> files;    // the levels, by name
+  bool operator==(const GameStart&) const = default;
 };
 
 // Host to joiners: the host's key left the final scores.
 struct ScoresLeft {
   uint32_t game = 0;
   uint8_t code = 0;
+  bool operator==(const ScoresLeft&) const = default;
 };
 
 // Host to joiners: a machine is gone; in a game its keys stop from `tick`.
@@ -84,6 +90,7 @@ struct MachineLeft {
   uint32_t game = 0;
   uint8_t player = 0;
   uint32_t tick = 0;
+  bool operator==(const MachineLeft&) const = default;
 };
 
 // Host to joiners: a machine's screen differed from the host's at a tick.
@@ -91,16 +98,20 @@ struct OutOfStep {
   uint32_t game = 0;
   uint32_t tick = 0;
   uint8_t player = 0;
+  bool operator==(const OutOfStep&) const = default;
 };
 
 // Host to joiners: the host left the title with Escape, or its program ended.
-struct SessionEnd {};
+struct SessionEnd {
+  bool operator==(const SessionEnd&) const = default;
+};
 
 // One machine's keys for ticks in a row from `firstTick`.
 struct MachineInputs {
   uint8_t player = 0;
   uint32_t firstTick = 1;
   std::vector<std::vector<PcKey>> ticks;
+  bool operator==(const MachineInputs&) const = default;
 };
 
 // Sent every tick, unreliably: the sender's next tick to play, the keys it
@@ -110,15 +121,20 @@ struct Inputs {
   uint32_t needs = 1;
   std::vector<MachineInputs> machines;
   std::optional<Checkpoint> checkpoint;  // look = the tick
+  bool operator==(const Inputs&) const = default;
 };
 
 struct Ping {
   uint32_t stamp = 0;
+  bool operator==(const Ping&) const = default;
 };
 struct Pong {
   uint32_t stamp = 0;
+  bool operator==(const Pong&) const = default;
 };
 
+// Equal when every field is: a message read back from its bytes must equal
+// the one written.
 using Message = std::variant<Hello, Welcome, Refused, Ready, GameStart, ScoresLeft, MachineLeft, OutOfStep,
                              SessionEnd, Inputs, Ping, Pong>;
 

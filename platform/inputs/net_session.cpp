@@ -11,8 +11,6 @@ constexpr int64_t pingMicros = 200'000;
 constexpr size_t roundTripsKept = 16;
 // Before any round trip is measured: a slow link's.
 constexpr int64_t unmeasuredOneWayMicros = 100'000;
-// Keys further ahead than this are no one's to send: dropped.
-constexpr uint32_t ticksAhead = 256;
 
 std::string refusalText(Refusal why) {
   switch (why) {
@@ -63,6 +61,18 @@ uint8_t Session::freePlayer() const {
   for (uint8_t p = 2; p <= mostMachines; ++p)
     if (std::none_of(remotes_.begin(), remotes_.end(), [p](const Remote& r) { return r.player == p; })) return p;
   return 0;
+}
+
+Session::HeldKeys Session::heldKeys() const {
+  HeldKeys held;
+  if (!game_) return held;
+  for (const auto& byTick : game_->keys) {
+    if (byTick.empty()) continue;
+    held.oldest = held.ticks ? std::min(held.oldest, byTick.begin()->first) : byTick.begin()->first;
+    held.newest = std::max(held.newest, byTick.rbegin()->first);
+    held.ticks += byTick.size();
+  }
+  return held;
 }
 
 size_t Session::readyMachines() const {
@@ -252,7 +262,9 @@ std::optional<GameStart> Session::takeGameStart() {
   GameStart start = std::move(*gameStart_);
   gameStart_.reset();
   playedToEnd_.reset();
-  game_.emplace();
+  // Not emplace(): clang 14 judges Game, a nested class with member
+  // initializers, not default-constructible and refuses it.
+  game_ = Game{};
   game_->number = start.game;
   game_->delay = start.delay;
   game_->machines = start.machines;
@@ -393,10 +405,13 @@ std::vector<PcKey> Session::merged(uint32_t tick) {
   }
   g.next = tick + 1;
   // What a peer still needs is kept, to be sent again: the host's relayed
-  // keys, and a joiner's own, which it may have played before the host had them.
+  // keys, and a joiner's own, which it may have played before the host had
+  // them. The host has played every tick more than the delay behind a joiner's,
+  // for it typed the keys of that joiner's last tick then.
   uint32_t keep = g.next;
   for (const Remote& r : remotes_)
     if (r.player && g.plays(r.player) && !g.leftAt[r.player]) keep = std::min(keep, g.needs[r.player]);
+  if (role_ == Role::joiner) keep = uint32_t(std::max<int64_t>(keep, int64_t(g.next) - g.delay - 1));
   for (auto& byTick : g.keys) byTick.erase(byTick.begin(), byTick.lower_bound(keep));
   return keys;
 }

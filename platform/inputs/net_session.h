@@ -22,6 +22,9 @@ namespace platform::net {
 inline constexpr uint32_t ticksBetweenHashes = 10;
 // Bad packets a peer may send before it is sent away.
 inline constexpr int mostBadPackets = 50;
+// Keys for a tick further ahead than this of the tick played next are no one's
+// to send: dropped.
+inline constexpr uint32_t ticksAhead = 256;
 
 // The input delay for a one-way time: a tick of 20 ms per 20 ms, rounded up,
 // and one more.
@@ -83,6 +86,13 @@ class Session {
   // Machines other than this one: their players, and whether each plays in a game.
   size_t readyMachines() const;
   uint64_t badPackets() const { return badPackets_; }
+  // Keys held, every machine's: for how many ticks, the oldest and the newest
+  // (0 when none). What the session's memory grows with.
+  struct HeldKeys {
+    size_t ticks = 0;
+    uint32_t oldest = 0, newest = 0;
+  };
+  HeldKeys heldKeys() const;
 
  private:
   struct Remote {

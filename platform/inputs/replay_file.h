@@ -42,6 +42,7 @@ struct RecordedFile {
   std::vector<uint8_t> bytes;
   FileStep failedStep = FileStep::none;
   uint32_t error = 0;
+  bool operator==(const RecordedFile&) const = default;
 };
 
 // A game's reads of files held in memory, answered as the system answered
@@ -66,6 +67,7 @@ class FilesInMemory {
 struct Checkpoint {
   uint32_t look;
   uint64_t hash;
+  bool operator==(const Checkpoint&) const = default;
 };
 
 struct RecordedGame {

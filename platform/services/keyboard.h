@@ -11,6 +11,7 @@ namespace platform {
 struct PcKey {
   uint8_t code;
   uint8_t scan;
+  bool operator==(const PcKey&) const = default;
 };
 
 class KeyQueue {

@@ -1,0 +1,119 @@
+// The messages between machines: each comes back as it was sent, and bytes
+// that break a bound decode to nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "inputs/net_messages.h"
+
+namespace {
+
+using namespace platform::net;
+
+GameStart someGameStart() {
+  GameStart m;
+  m.game = 300;
+  m.players = 4;
+  m.seed = 0xDEADBEEF;
+  m.speedPercent = 150;
+  m.firstLevel = 3;
+  m.delay = 4;
+  m.computer = {0, 3, 0, 1};
+  m.machines = {1, 2, 4};
+  m.files = {{"LEV3.DAT", {1, 2, 3}, platform::FileStep::none, 0},
+             {"LEV4.DAT", {}, platform::FileStep::open, 2}};
+  return m;
+}
+
+Inputs someInputs() {
+  Inputs m;
+  m.game = 7;
+  m.needs = 1000;
+  m.machines = {{1, 998, {{}, {{'w', 0}, {0, 72}}, {}}}, {3, 1001, {{{13, 0}}}}};
+  m.checkpoint = platform::Checkpoint{990, 0x0123456789ABCDEF};
+  return m;
+}
+
+TEST(Messages, EachKindComesBackAsItWasSent) {
+  const std::vector<Message> messages{
+      Hello{protocolVersion, 0x1122334455667788},
+      Welcome{3, 50, 2, {{"SANS.CHR", std::vector<uint8_t>(3000, 7), platform::FileStep::none, 0}}},
+      Refused{Refusal::rules},
+      Ready{2},
+      someGameStart(),
+      ScoresLeft{9, 0},
+      MachineLeft{9, 4, 123456},
+      OutOfStep{9, 40, 2},
+      SessionEnd{},
+      someInputs(),
+      Ping{0xFFFFFFFF},
+      Pong{17},
+  };
+  for (const Message& m : messages) {
+    SCOPED_TRACE("kind " + std::to_string(m.index() + 1));
+    const std::optional<Message> back = decode(encode(m));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, m);
+  }
+}
+
+TEST(Messages, BytesOutOfBoundsDecodeToNothing) {
+  const auto changed = [](Message m, const std::function<void(Message&)>& change) {
+    change(m);
+    return encode(m);
+  };
+  const auto start = [&](const std::function<void(GameStart&)>& change) {
+    return changed(someGameStart(), [&](Message& m) { change(std::get<GameStart>(m)); });
+  };
+  const auto inputs = [&](const std::function<void(Inputs&)>& change) {
+    return changed(someInputs(), [&](Message& m) { change(std::get<Inputs>(m)); });
+  };
+  std::vector<uint8_t> trailing = encode(Ping{1});
+  trailing.push_back(0);
+  std::vector<uint8_t> badMagic = encode(Hello{});
+  badMagic[1] ^= 1;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"nothing", {}},
+      {"an unknown kind", {0}},
+      {"another unknown kind", {13, 0}},
+      {"a byte after the fields", trailing},
+      {"a hello without the magic", badMagic},
+      {"a welcome making the joiner player 1", encode(Welcome{1, 100, 1, {}})},
+      {"a welcome to player 5", encode(Welcome{5, 100, 1, {}})},
+      {"a welcome at no pace", encode(Welcome{2, 0, 1, {}})},
+      {"a refusal of no reason", {3, 0}},
+      {"a computer skill past hard", encode(Ready{4})},
+      {"a file name with a slash", start([](GameStart& m) { m.files[0].name = "../LEV1.DAT"; })},
+      {"a hidden file name", start([](GameStart& m) { m.files[0].name = ".LEV1.DAT"; })},
+      {"an empty file name", start([](GameStart& m) { m.files[0].name = ""; })},
+      {"a file name of 65 bytes", start([](GameStart& m) { m.files[0].name = std::string(65, 'A'); })},
+      {"a file twice", start([](GameStart& m) { m.files[1].name = m.files[0].name; })},
+      {"a failed file without an error", start([](GameStart& m) { m.files[1].error = 0; })},
+      {"an error without a failure", start([](GameStart& m) { m.files[0].error = 5; })},
+      {"101 files", start([](GameStart& m) { m.files.resize(101, {"X", {}, platform::FileStep::open, 2}); })},
+      {"machines not from the host's 1", start([](GameStart& m) { m.machines = {2, 3}; })},
+      {"machines not rising", start([](GameStart& m) { m.machines = {1, 3, 2}; })},
+      {"no delay", start([](GameStart& m) { m.delay = 0; })},
+      {"no players", start([](GameStart& m) { m.players = 0; })},
+      {"a tick of 16 keys", inputs([](Inputs& m) { m.machines[0].ticks[1].resize(16, {'a', 0}); })},
+      {"9 ticks of keys", inputs([](Inputs& m) { m.machines[0].ticks.resize(9); })},
+      {"5 machines' keys", inputs([](Inputs& m) { m.machines.resize(5, m.machines[1]); })},
+      {"keys of player 0", inputs([](Inputs& m) { m.machines[0].player = 0; })},
+      {"keys from tick 0", inputs([](Inputs& m) { m.machines[0].firstTick = 0; })},
+      {"a tick far past any game", inputs([](Inputs& m) { m.needs = 1u << 31; })},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(decode(c.bytes)) << c.what;
+  // Every message cut short anywhere is no message.
+  for (const Message& m : {Message{someGameStart()}, Message{someInputs()}}) {
+    const std::vector<uint8_t> whole = encode(m);
+    for (size_t n = 0; n < whole.size(); ++n)
+      EXPECT_FALSE(decode(std::span(whole.data(), n))) << "cut to " << n << " of " << whole.size();
+  }
+}
+
+}  // namespace
