@@ -12,7 +12,10 @@
 namespace platform::net {
 namespace {
 
-constexpr size_t mostPeers = 8;  // three joiners, and room to refuse others
+// Three joiners, room to refuse others, and room for attempts to join: each
+// holds a place until it times out, answered or not, and a host that was busy
+// hears a machine's every attempt of its 5 s at once.
+constexpr size_t mostPeers = 64;
 constexpr size_t channels = 2;   // 0 reliable, 1 unreliable
 // A peer silent this long is gone: ENet ends the connection.
 constexpr enet_uint32 silenceMillis = 5000;
