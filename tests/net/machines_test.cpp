@@ -234,6 +234,20 @@ TEST_F(Machines, AJoinerThatDiesMidGameLeavesTheGameGoingOn) {
   EXPECT_TRUE(hosts.games[0].finished);
 }
 
+// Each attempt to join that a busy host hears late holds one of its places
+// until it times out: they must not leave none for the machines themselves.
+TEST_F(Machines, MachinesJoinAHostThatWasBusyWhenTheyCame) {
+  const pid_t h = host({"--await", "2", "--players", "3", "--games", "1", "--game-seconds", "5"}, {"--computer", "1"});
+  ASSERT_TRUE(waitForLine("host.err", "hosting a game")) << err("host");
+  ::kill(h, SIGSTOP);
+  const pid_t a = joiner(1), b = joiner(2);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ::kill(h, SIGCONT);
+  EXPECT_EQ(finish(h), 0) << err("host");
+  EXPECT_EQ(finish(a), 0) << err("join1");
+  EXPECT_EQ(finish(b), 0) << err("join2");
+}
+
 TEST_F(Machines, AJoinerWhoseHostDiesEndsWithOneLine) {
   const pid_t h = host({"--await", "1", "--players", "2", "--games", "1", "--vanish-after", "2000"},
                        {"--computer", "1"});
