@@ -154,8 +154,9 @@ void Session::handle(PeerId peer, const Message& message) {
     if (const auto* m = std::get_if<Inputs>(&message)) return inputs(peer, *m);
     if (const auto* m = std::get_if<Ping>(&message)) return send(peer, Pong{m->stamp});
     if (const auto* m = std::get_if<Pong>(&message)) {
-      const int64_t trip = static_cast<uint32_t>(clock_()) - m->stamp;
-      if (trip >= 0 && trip < 10'000'000) {
+      // Stamps wrap at 32 bits; one that is no ping's of the last seconds is dropped.
+      const uint32_t trip = static_cast<uint32_t>(clock_()) - m->stamp;
+      if (trip < 10'000'000) {
         from->roundTrips.push_back(trip);
         if (from->roundTrips.size() > roundTripsKept) from->roundTrips.erase(from->roundTrips.begin());
       }
@@ -412,6 +413,9 @@ std::vector<PcKey> Session::merged(uint32_t tick) {
   for (const Remote& r : remotes_)
     if (r.player && g.plays(r.player) && !g.leftAt[r.player]) keep = std::min(keep, g.needs[r.player]);
   if (role_ == Role::joiner) keep = uint32_t(std::max<int64_t>(keep, int64_t(g.next) - g.delay - 1));
+  // A joiner that says it needs ticks from long ago is not to be believed:
+  // no machine in the game lags that far, and the host's memory stays bounded.
+  keep = uint32_t(std::max<int64_t>(keep, int64_t(g.next) - ticksAhead));
   for (auto& byTick : g.keys) byTick.erase(byTick.begin(), byTick.lower_bound(keep));
   return keys;
 }

@@ -256,6 +256,34 @@ TEST(Session, TheHostRefusesAFifthMachineAndAnotherVersion) {
             2);
 }
 
+// A joiner that keeps saying it needs the first tick, while sending its keys,
+// must not make the host keep every tick of a long game.
+TEST(Session, TheHostsMemoryStaysBoundedWhateverAJoinerSaysItNeeds) {
+  FakeNetwork network({}, 1);
+  const auto clock = [&network] { return network.now(); };
+  Session host(Session::Role::host, network.machine(0), clock, rules);
+  network.connect(1);
+  platform::net::Transport& liar = network.machine(1);
+  liar.send(platform::net::hostPeer, true, platform::net::encode(platform::net::Hello{platform::net::protocolVersion, rules}));
+  liar.send(platform::net::hostPeer, true, platform::net::encode(platform::net::Ready{}));
+  for (int step = 0; step < 10; ++step) {
+    network.advance(1'000);
+    host.pump();
+  }
+  ASSERT_EQ(host.readyMachines(), 1u);
+  const uint8_t delay = host.startGame(2, 1, {}).delay;
+  for (uint32_t tick = 1; tick <= 3000; ++tick) {
+    host.typed(tick, {{'a', 0}});
+    platform::net::Inputs says{1, 1, {{2, tick + delay, {{{'b', 0}}}}}, std::nullopt};
+    liar.send(platform::net::hostPeer, false, platform::net::encode(says));
+    network.advance(1'000);
+    host.pump();
+    ASSERT_TRUE(host.ready(tick)) << tick;
+    host.merged(tick);
+  }
+  EXPECT_LE(host.heldKeys().ticks, 2 * (platform::net::ticksAhead + delay + 1));
+}
+
 TEST(Session, APeerThatKeepsSendingBadPacketsIsSentAway) {
   FakeNetwork network({}, 1);
   const auto clock = [&network] { return network.now(); };
