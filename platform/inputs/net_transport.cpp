@@ -152,9 +152,8 @@ std::unique_ptr<Transport> enetConnect(const std::string& hostName, uint16_t por
   if (enet_address_set_host(&address, hostName.c_str()) != 0) return error = "no such host", nullptr;
   address.port = port;
   // A host not up yet answers with an error that ends the attempt: it is
-  // made again until the time is up. Else one attempt waits, ENet saying it
-  // again: each attempt a busy host hears later holds one of its few places
-  // until it times out, and a few of them would leave no place for the last.
+  // made again until the time is up.
+  constexpr int64_t attemptMicros = 500'000;
   const int64_t until = nowMicros() + waitMicros;
   while (nowMicros() < until) {
     ENetHost* host = enet_host_create(nullptr, 1, channels, 0, 0);
@@ -162,7 +161,8 @@ std::unique_ptr<Transport> enetConnect(const std::string& hostName, uint16_t por
     auto transport = std::make_unique<EnetTransport>(host, hostPeer);
     ENetPeer* peer = enet_host_connect(host, &address, channels, 0);
     if (!peer) return error = "the network could not be started", nullptr;
-    for (int64_t left = until - nowMicros(); left > 0; left = until - nowMicros()) {
+    const int64_t attemptEnds = std::min(until, nowMicros() + attemptMicros);
+    for (int64_t left = attemptEnds - nowMicros(); left > 0; left = attemptEnds - nowMicros()) {
       ENetEvent event;
       const int got = enet_host_service(host, &event, enet_uint32((left + 999) / 1000));
       if (got < 0) {
