@@ -151,8 +151,9 @@ std::unique_ptr<Transport> enetConnect(const std::string& hostName, uint16_t por
   ENetAddress address{};
   if (enet_address_set_host(&address, hostName.c_str()) != 0) return error = "no such host", nullptr;
   address.port = port;
-  // A host not up yet answers with an error that ends the attempt: it is
-  // made again until the time is up.
+  // A host not up yet hears nothing of the first attempt, and ENet says it
+  // again only after a while: a new attempt every half second finds the host
+  // soon after it is up.
   constexpr int64_t attemptMicros = 500'000;
   const int64_t until = nowMicros() + waitMicros;
   while (nowMicros() < until) {
