@@ -14,7 +14,7 @@
 
 #include "game.h"
 #include "hosts/headless_host.h"
-#include "inputs/computer_worms.h"
+#include "computer/computer_worms.h"
 #include "level_file.h"
 #include "play.h"
 #include "services/runtime.h"

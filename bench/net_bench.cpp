@@ -25,8 +25,8 @@
 #include <tuple>
 #include <vector>
 
-#include "inputs/net_session.h"
-#include "inputs/net_transport.h"
+#include "online/net_session.h"
+#include "online/net_transport.h"
 
 namespace {
 

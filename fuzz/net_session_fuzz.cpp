@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "inputs/net_messages.h"
-#include "inputs/net_session.h"
-#include "inputs/net_transport.h"
+#include "online/net_messages.h"
+#include "online/net_session.h"
+#include "online/net_transport.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "console.h"
 #include "game.h"
 #include "hosts/headless_host.h"
-#include "inputs/replay.h"
-#include "inputs/replay_file.h"
+#include "replay/replay.h"
+#include "replay/replay_file.h"
 #include "program.h"
 #include "services/runtime.h"
 

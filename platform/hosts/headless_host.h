@@ -7,8 +7,8 @@
 #include <map>
 
 #include "hosts/host.h"
-#include "inputs/key_bindings.h"
-#include "inputs/pad_players.h"
+#include "controls/key_bindings.h"
+#include "controls/pad_players.h"
 
 namespace platform {
 

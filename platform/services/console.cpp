@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "inputs/computer_worms.h"
-#include "inputs/net_play.h"
-#include "inputs/replay.h"
+#include "computer/computer_worms.h"
+#include "online/net_play.h"
+#include "replay/replay.h"
 #include "services/fonts.h"
 #include "services/runtime.h"
 

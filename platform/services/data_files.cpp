@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "inputs/replay.h"
+#include "replay/replay.h"
 #include "services/runtime.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cerrno>
 
-#include "inputs/net_play.h"
-#include "inputs/replay.h"
-#include "services/named_file.h"
+#include "online/net_play.h"
+#include "replay/replay.h"
+#include "run/named_file.h"
 
 namespace {
 

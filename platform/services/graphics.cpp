@@ -5,7 +5,7 @@
 
 #include "console.h"
 #include "data_files.h"
-#include "inputs/replay.h"
+#include "replay/replay.h"
 #include "services/fonts.h"
 #include "services/runtime.h"
 

@@ -16,10 +16,10 @@
 
 #include "console.h"
 #include "data_files.h"
-#include "inputs/net_play.h"
-#include "inputs/replay.h"
+#include "online/net_play.h"
+#include "replay/replay.h"
 #include "services/music_player.h"
-#include "services/named_file.h"
+#include "run/named_file.h"
 #include "services/runtime.h"
 
 namespace {

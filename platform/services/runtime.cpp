@@ -8,8 +8,8 @@
 
 #include "console.h"
 #include "hosts/screenshot.h"
-#include "inputs/net_play.h"
-#include "inputs/replay.h"
+#include "online/net_play.h"
+#include "replay/replay.h"
 #include "settings/options.h"
 
 ExitStep exitProc = nullptr;

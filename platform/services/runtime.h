@@ -6,8 +6,8 @@
 #include <string>
 
 #include "hosts/host.h"
-#include "inputs/computer_worms.h"
-#include "inputs/key_bindings.h"
+#include "computer/computer_worms.h"
+#include "controls/key_bindings.h"
 #include "services/fonts.h"
 #include "services/screen.h"
 

@@ -11,7 +11,7 @@
 #include <toml++/toml.h>
 #include <vector>
 
-#include "services/named_file.h"
+#include "run/named_file.h"
 
 namespace platform {
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "inputs/computer_worms.h"
-#include "inputs/key_bindings.h"
+#include "computer/computer_worms.h"
+#include "controls/key_bindings.h"
 
 namespace platform {
 

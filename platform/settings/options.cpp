@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "inputs/net_messages.h"
+#include "online/net_messages.h"
 #include "settings/config_file.h"
 
 namespace platform {

@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "inputs/computer_worms.h"
-#include "inputs/key_bindings.h"
+#include "computer/computer_worms.h"
+#include "controls/key_bindings.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
-#include "inputs/key_bindings.h"
-#include "inputs/pad_players.h"
+#include "controls/key_bindings.h"
+#include "controls/pad_players.h"
 #include "music_recorder.h"
 #include "program_fixture.h"
 

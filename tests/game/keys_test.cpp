@@ -1,7 +1,7 @@
 #include <filesystem>
 
 #include "game_fixture.h"
-#include "inputs/keymap.h"
+#include "controls/keymap.h"
 
 namespace {
 

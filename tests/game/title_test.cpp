@@ -10,7 +10,7 @@
 #include "graphics.h"
 #include "program_fixture.h"
 #include "services/fonts.h"
-#include "inputs/key_bindings.h"
+#include "controls/key_bindings.h"
 #include "services/runtime.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "inputs/pad_players.h"
+#include "controls/pad_players.h"
 #include "console.h"
 #include "music.h"
 #include "services/runtime.h"

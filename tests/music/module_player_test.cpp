@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "services/music_player.h"
-#include "services/named_file.h"
+#include "run/named_file.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "inputs/net_transport.h"
+#include "online/net_transport.h"
 
 struct LinkTraits {
   int64_t delayMicros = 0;   // one way

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "inputs/net_messages.h"
-#include "inputs/net_session.h"
-#include "inputs/net_transport.h"
-#include "inputs/replay_file.h"
+#include "online/net_messages.h"
+#include "online/net_session.h"
+#include "online/net_transport.h"
+#include "replay/replay_file.h"
 
 namespace {
 

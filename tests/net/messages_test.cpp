@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "inputs/net_messages.h"
+#include "online/net_messages.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fake_network.h"
-#include "inputs/net_session.h"
-#include "inputs/replay_file.h"
+#include "online/net_session.h"
+#include "replay/replay_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "inputs/replay_file.h"
+#include "replay/replay_file.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../common/level_files.h"
-#include "inputs/gamepads.h"
+#include "controls/gamepads.h"
 
 namespace {
 

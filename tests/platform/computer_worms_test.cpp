@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "inputs/computer_worms.h"
+#include "computer/computer_worms.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "inputs/key_bindings.h"
-#include "inputs/keymap.h"
+#include "controls/key_bindings.h"
+#include "controls/keymap.h"
 
 namespace {
 

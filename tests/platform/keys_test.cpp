@@ -4,7 +4,7 @@
 #include <csignal>
 
 #include "console.h"
-#include "inputs/keymap.h"
+#include "controls/keymap.h"
 #include "services/keyboard.h"
 #include "services/runtime.h"
 #include "test_support.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "inputs/pad_players.h"
+#include "controls/pad_players.h"
 #include "services/keyboard.h"
 
 namespace {

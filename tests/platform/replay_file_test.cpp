@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "inputs/replay_file.h"
+#include "replay/replay_file.h"
 
 namespace {
 

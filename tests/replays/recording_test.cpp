@@ -20,7 +20,7 @@
 #include "console.h"
 #include "game.h"
 #include "graphics.h"
-#include "inputs/replay.h"
+#include "replay/replay.h"
 #include "play.h"
 #include "program.h"
 #include "services/runtime.h"

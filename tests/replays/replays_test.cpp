@@ -18,7 +18,7 @@
 #include "../common/level_files.h"
 #include "console.h"
 #include "game.h"
-#include "inputs/replay.h"
+#include "replay/replay.h"
 #include "program.h"
 #include "test_support.h"
 

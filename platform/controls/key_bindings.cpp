@@ -1,4 +1,4 @@
-#include "inputs/key_bindings.h"
+#include "controls/key_bindings.h"
 
 namespace platform {
 

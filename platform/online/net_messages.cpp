@@ -1,4 +1,4 @@
-#include "inputs/net_messages.h"
+#include "online/net_messages.h"
 
 #include <algorithm>
 #include <set>

@@ -1,4 +1,4 @@
-#include "inputs/net_play.h"
+#include "online/net_play.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,11 +9,11 @@
 
 #include "console.h"
 #include "data_files.h"
-#include "inputs/key_bindings.h"
-#include "inputs/net_session.h"
-#include "inputs/replay.h"
+#include "controls/key_bindings.h"
+#include "online/net_session.h"
+#include "replay/replay.h"
 #include "program.h"
-#include "services/named_file.h"
+#include "run/named_file.h"
 #include "services/runtime.h"
 
 namespace platform {

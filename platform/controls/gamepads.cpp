@@ -1,4 +1,4 @@
-#include "inputs/gamepads.h"
+#include "controls/gamepads.h"
 
 #include <SDL.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "services/named_file.h"
+#include "run/named_file.h"
 
 namespace platform {
 namespace {

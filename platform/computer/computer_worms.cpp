@@ -1,10 +1,10 @@
-#include "inputs/computer_worms.h"
+#include "computer/computer_worms.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "inputs/key_bindings.h"
+#include "controls/key_bindings.h"
 
 namespace platform {
 namespace {

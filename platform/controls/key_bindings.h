@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "hosts/host.h"
-#include "inputs/keymap.h"
+#include "controls/keymap.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "inputs/net_transport.h"
+#include "online/net_transport.h"
 
 #include <enet/enet.h>
 
@@ -7,7 +7,7 @@
 #include <map>
 #include <thread>
 
-#include "inputs/net_messages.h"
+#include "online/net_messages.h"
 
 namespace platform::net {
 namespace {

@@ -1,9 +1,9 @@
-#include "inputs/pad_players.h"
+#include "controls/pad_players.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "inputs/key_bindings.h"
+#include "controls/key_bindings.h"
 
 namespace platform {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "inputs/net_messages.h"
-#include "inputs/net_transport.h"
+#include "online/net_messages.h"
+#include "online/net_transport.h"
 
 namespace platform::net {
 

@@ -1,4 +1,4 @@
-#include "inputs/key_chart.h"
+#include "controls/key_chart.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "inputs/keymap.h"
+#include "controls/keymap.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "inputs/net_session.h"
+#include "online/net_session.h"
 
 #include <algorithm>
 #include <utility>

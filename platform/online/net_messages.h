@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "inputs/replay_file.h"
+#include "replay/replay_file.h"
 #include "services/keyboard.h"
 
 namespace platform::net {

@@ -1,4 +1,4 @@
-#include "inputs/replay.h"
+#include "replay/replay.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 
 #include "console.h"
 #include "program.h"
-#include "services/named_file.h"
+#include "run/named_file.h"
 #include "services/runtime.h"
 
 namespace platform {

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "inputs/pad_players.h"
+#include "controls/pad_players.h"
 #include "services/keyboard.h"
 
 namespace platform {

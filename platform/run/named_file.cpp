@@ -1,4 +1,4 @@
-#include "services/named_file.h"
+#include "run/named_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

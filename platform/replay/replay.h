@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "inputs/replay_file.h"
+#include "replay/replay_file.h"
 #include "services/screen.h"
 #include "settings/options.h"
 

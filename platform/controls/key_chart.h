@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "inputs/computer_worms.h"
-#include "inputs/key_bindings.h"
+#include "computer/computer_worms.h"
+#include "controls/key_bindings.h"
 
 namespace platform {
 
