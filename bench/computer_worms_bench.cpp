@@ -29,13 +29,11 @@ void startGame(std::array<Skill, 4> computer, int16_t players, int16_t level, ui
   platform::RunSettings settings;
   settings.computer = computer;
   settings.firstLevel = level;
+  settings.seed = seed;
   auto host = std::make_unique<platform::HeadlessHost>();
   host->setIdleLimit(int64_t(1) << 60);
   platform::installHost(std::move(host), settings);
   openGraphics(vgaDriver, vgaHighMode, "");
-  platform::Runtime& rt = platform::runtime();
-  rt.seed = seed;
-  rt.random.seed(seed);
   game = GameState{};
   game.playerCount = players;
   prepareGame();

@@ -10,6 +10,10 @@
 // Keys come as PC character codes; an extended key as 0 and then its scan code.
 bool keyWaiting();
 uint8_t nextKey();
+// A game tick begins: its first keyWaiting is the tick's look at the keys,
+// which replays count and online play merges. Clearing the screen begins a
+// picture the same way: the final scores' first look counts too.
+void beginTick();
 
 // The title's chart of the steering keys, three lines: these as they are,
 // unless the settings moved keys, when it names the keys that really steer.

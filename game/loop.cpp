@@ -97,6 +97,7 @@ void beginPlay() {
 }
 
 bool playTick() {
+  beginTick();
   bool event = false;
   for (int16_t p = 1; p <= game.playerCount; ++p)
     if (inPlay(p)) event = wormStep(p) || event;

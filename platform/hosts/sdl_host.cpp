@@ -21,6 +21,7 @@
 #include "controls/gamepads.h"
 #include "controls/key_bindings.h"
 #include "program.h"
+#include "hosts/run_start.h"
 #include "services/runtime.h"
 #include "settings/options.h"
 

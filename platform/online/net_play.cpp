@@ -7,12 +7,14 @@
 #include <memory>
 #include <optional>
 
+#include "computer/computer_worms.h"
 #include "console.h"
-#include "data_files.h"
 #include "controls/key_bindings.h"
-#include "online/net_session.h"
-#include "replay/replay.h"
+#include "data_files.h"
 #include "program.h"
+#include "replay/replay.h"
+#include "run/file_names.h"
+#include "run/live_source.h"
 #include "run/named_file.h"
 #include "services/runtime.h"
 
@@ -42,59 +44,6 @@ uint64_t rulesIdentity() {
   uint64_t hash = 0xCBF29CE484222325;
   for (const char c : std::string_view("zigwurm " ZIGWURM_VERSION)) hash = (hash ^ uint8_t(c)) * 0x100000001B3;
   return hash;
-}
-
-struct Online {
-  std::string program, where;  // the host as the joiner named it
-  std::unique_ptr<net::Transport> transport;
-  std::optional<net::Session> session;
-  std::array<Skill, 4> computer{};  // as the command line asked
-  bool atTitle = false;
-  bool leaving = false;  // a joiner's Escape: the program ends
-  bool ending = false;   // on its way out
-  std::vector<RecordedFile> sessionFiles, gameFiles;
-  FilesInMemory openFiles;
-  // The game under way.
-  bool inGame = false;
-  std::vector<uint8_t> machines;
-  uint32_t tick = 0;
-  KeyQueue keys;  // every machine's, as each tick merges them
-  bool atFinalScores = false;
-
-  bool hosting() const { return session->role() == net::Session::Role::host; }
-};
-
-std::optional<Online> online;
-
-void say(const std::string& line) {
-  std::fprintf(stderr, "%s: %s\n", online->program.c_str(), line.c_str());
-  if (runtime().host) runtime().host->showNotice(line);
-}
-
-// The program ends: the session is not pumped again on the way out.
-[[noreturn]] void endProgram(const std::string& line, int status) {
-  say(line);
-  online->ending = true;
-  haltProgram(status);
-}
-
-[[noreturn]] void fail(const std::string& line) { endProgram(line, onlineFailed); }
-
-[[noreturn]] void hostEnded() { endProgram("the host ended the session", 0); }
-
-// Pumps the session and acts on what it brought.
-void pump(int64_t waitMicros) {
-  Online& o = *online;
-  net::Session& s = *o.session;
-  s.pump(waitMicros);
-  for (const std::string& line : s.takeNotices()) say(line);
-  if (s.hostLost()) fail(o.where + ": the host is lost");
-  if (const auto& step = s.outOfStep(); step && o.inGame)
-    fail("out of step at tick " + std::to_string(step->tick) + ": player " + std::to_string(step->player) +
-         "'s machine differs from the host");
-  // The host's key that left its final scores comes before its end: this
-  // machine's game ends as the host's did.
-  if (s.ended() && o.inGame && !s.scoresLeft()) hostEnded();
 }
 
 // The players a key steers in the game, by the order of its tests: player 4
@@ -130,24 +79,109 @@ PcKey takeKey(KeyQueue& queue) {
   return {code, code == 0 && queue.waiting() ? queue.take() : uint8_t{0}};
 }
 
-[[noreturn]] void leave() { endProgram("this machine leaves the session", 0); }
+RecordedFile fileFrom(const std::string& name, const std::string& path, size_t sizeLimit) {
+  NamedFileBytes read = readNamedFile(path, sizeLimit);
+  if (read.bytes) return {name, std::move(*read.bytes), FileStep::none, 0};
+  return {name, {}, FileStep::open, uint32_t(read.error > 0 ? read.error : EIO)};
+}
+
+}  // namespace
+
+void startOnline(const std::string& program, const Options& options) {
+  if (!options.hostPort && options.joinHost.empty()) return;
+  auto owned = std::make_unique<OnlinePlay>(program, std::move(runtime().source));
+  OnlinePlay& online = *owned;
+  useSource(std::move(owned));
+  online.connect(options);
+}
+
+OnlinePlay::OnlinePlay(const std::string& program, std::unique_ptr<Source> live)
+    : live_(std::move(live)), program_(program) {
+  const RunTerms terms = live_->terms();
+  speedPercent_ = terms.speedPercent;
+  firstLevel_ = terms.firstLevel;
+}
+
+void OnlinePlay::connect(const Options& options) {
+  if (options.hostPort) host(*options.hostPort);
+  else join(options.joinHost, options.joinPort);
+}
+
+void OnlinePlay::host(uint16_t port) {
+  std::string error;
+  transport_ = net::enetListen(port, error);
+  if (!transport_) fail("cannot host: " + error);
+  net::Welcome run;
+  run.speedPercent = uint16_t(speedPercent_);
+  run.firstLevel = firstLevel_;
+  run.files.push_back(fileFrom(std::string(fontName), dataFilePath(fontName), net::largestMessage / 4));
+  session_.emplace(net::Session::Role::host, *transport_, realMicros, rulesIdentity(), std::move(run));
+  say("hosting a game on UDP port " + std::to_string(port) +
+      ": others join with zigwurm --join THIS-MACHINE:" + std::to_string(port));
+}
+
+void OnlinePlay::join(const std::string& host, uint16_t port) {
+  where_ = host + ":" + std::to_string(port);
+  std::string error;
+  transport_ = net::enetConnect(host, port, joinWaitMicros, error);
+  if (!transport_) fail(where_ + ": cannot join: " + error);
+  session_.emplace(net::Session::Role::joiner, *transport_, realMicros, rulesIdentity());
+  net::Session& s = *session_;
+  for (const int64_t until = realMicros() + joinWaitMicros; !s.welcome() && !s.refused() && realMicros() < until;)
+    pump(waitSliceMicros);
+  if (s.refused()) {
+    ending_ = true;
+    haltProgram(onlineFailed);
+  }
+  if (!s.welcome()) fail(where_ + ": cannot join: no answer");
+  const net::Welcome& w = *s.welcome();
+  speedPercent_ = w.speedPercent;
+  firstLevel_ = w.firstLevel;
+  sessionFiles_ = w.files;
+  say("joined " + where_ + " as player " + std::to_string(w.player));
+}
+
+void OnlinePlay::say(const std::string& line) {
+  std::fprintf(stderr, "%s: %s\n", program_.c_str(), line.c_str());
+  if (runtime().host) runtime().host->showNotice(line);
+}
+
+// The program ends: the session is not pumped again on the way out.
+[[noreturn]] void OnlinePlay::endProgram(const std::string& line, int status) {
+  say(line);
+  ending_ = true;
+  haltProgram(status);
+}
+
+// Pumps the session and acts on what it brought.
+void OnlinePlay::pump(int64_t waitMicros) {
+  net::Session& s = *session_;
+  s.pump(waitMicros);
+  for (const std::string& line : s.takeNotices()) say(line);
+  if (s.hostLost()) fail(where_ + ": the host is lost");
+  if (const auto& step = s.outOfStep(); step && inGame_)
+    fail("out of step at tick " + std::to_string(step->tick) + ": player " + std::to_string(step->player) +
+         "'s machine differs from the host");
+  // The host's key that left its final scores comes before its end: this
+  // machine's game ends as the host's did.
+  if (s.ended() && inGame_ && !s.scoresLeft()) hostEnded();
+}
 
 // What this machine's keys say at a look: a joiner's player 1 keys steer its
 // own player; the host's keys steer all but the joiners' players.
-std::vector<PcKey> typedKeys() {
-  Online& o = *online;
+std::vector<PcKey> OnlinePlay::typedKeys() {
   KeyQueue& local = runtime().input.keys;
   std::vector<PcKey> keys;
-  const uint8_t own = o.session->player();
+  const uint8_t own = session_->player();
   while (local.waiting()) {
     const PcKey key = takeKey(local);
     const Steering s = steeringOf(key);
-    if (!o.hosting()) {
+    if (!hosting()) {
       if (key.code == escapeCode) leave();
       if (s.players & 1) keys.push_back(steeringCodes[size_t(own - 1)][size_t(s.direction[0])]);
       continue;
     }
-    const bool joinersOwn = std::any_of(o.machines.begin() + 1, o.machines.end(),
+    const bool joinersOwn = std::any_of(machines_.begin() + 1, machines_.end(),
                                         [&s](uint8_t p) { return s.players & (1 << (p - 1)); });
     if (!joinersOwn) keys.push_back(key);
   }
@@ -158,13 +192,13 @@ std::vector<PcKey> typedKeys() {
 // Pumps until `done`, the window answering while the others catch up; a
 // machine that stops answering is let go, which ends the wait.
 template <typename Done>
-void pumpUntil(Done done) {
+void OnlinePlay::pumpUntil(Done done) {
   int64_t serviced = realMicros();
   pump(0);
   while (!done()) {
     pump(waitSliceMicros);
     // What has not come will not come from a host that is gone.
-    if (online->session->ended()) hostEnded();
+    if (session_->ended()) hostEnded();
     if (realMicros() - serviced >= serviceEveryMicros) {
       serviceHost(false);
       serviced = realMicros();
@@ -173,31 +207,23 @@ void pumpUntil(Done done) {
 }
 
 // A tick: this machine's keys go out, and every machine's come in.
-void playTick() {
-  Online& o = *online;
-  net::Session& s = *o.session;
-  ++o.tick;
-  if (o.tick % net::ticksBetweenHashes == 0) s.screenHash(o.tick, screenHash(runtime().screen));
-  s.typed(o.tick, typedKeys());
-  pumpUntil([&] { return s.ready(o.tick); });
-  Runtime& rt = runtime();
-  for (const PcKey& key : s.merged(o.tick)) o.keys.push(key);
+void OnlinePlay::playTick() {
+  net::Session& s = *session_;
+  ++tick_;
+  if (tick_ % net::ticksBetweenHashes == 0) s.screenHash(tick_, screenHash(runtime().screen));
+  s.typed(tick_, typedKeys());
+  pumpUntil([&] { return s.ready(tick_); });
+  for (const PcKey& key : s.merged(tick_)) keys_.push(key);
   // As at one keyboard, computer worms type after the players' keys of the tick.
-  computerWormsLook(rt.screen, rt.seed, o.keys);
-}
-
-RecordedFile fileFrom(const std::string& name, const std::string& path, size_t sizeLimit) {
-  NamedFileBytes read = readNamedFile(path, sizeLimit);
-  if (read.bytes) return {name, std::move(*read.bytes), FileStep::none, 0};
-  return {name, {}, FileStep::open, uint32_t(read.error > 0 ? read.error : EIO)};
+  computerWormsLook(runtime().screen, gameSeed_, keys_);
 }
 
 // The level files each game may read, from the first until one is missing or
 // bad, as many as one message holds.
-std::vector<RecordedFile> levelFiles() {
+std::vector<RecordedFile> OnlinePlay::levelFiles() const {
   std::vector<RecordedFile> files;
   size_t bytes = 0;
-  for (int16_t level = runtime().settings.firstLevel; files.size() < net::mostFiles - 1; ++level) {
+  for (int16_t level = firstLevel_; files.size() < net::mostFiles - 1; ++level) {
     const std::string name = levelFileName(level);
     RecordedFile file = fileFrom(name, levelFilePath(name), largestLevelFile);
     bytes += file.bytes.size();
@@ -209,151 +235,102 @@ std::vector<RecordedFile> levelFiles() {
   return files;
 }
 
-void beginGame(const net::GameStart& start) {
-  Online& o = *online;
-  Runtime& rt = runtime();
-  o.inGame = true;
-  o.atFinalScores = false;
-  o.tick = 0;
-  o.keys.clear();
-  o.machines = start.machines;
-  if (!o.hosting()) o.gameFiles = start.files;
-  o.openFiles.clear();
-  rt.random.seed(start.seed);
-  rt.seed = start.seed;
-  rt.settings.speedPercent = start.speedPercent;
-  rt.settings.firstLevel = start.firstLevel;
+void OnlinePlay::beginGame(const net::GameStart& start) {
+  inGame_ = true;
+  atFinalScores_ = false;
+  tick_ = 0;
+  keys_.clear();
+  machines_ = start.machines;
+  if (!hosting()) gameFiles_ = start.files;
+  openFiles_.clear();
+  gameSeed_ = start.seed;
+  random_.seed(start.seed);
+  speedPercent_ = start.speedPercent;
+  firstLevel_ = start.firstLevel;
   // Every machine plays every computer worm of the game.
-  for (size_t p = 0; p < rt.settings.computer.size(); ++p) rt.settings.computer[p] = Skill(start.computer[p]);
-  startComputerWorms(rt.settings.computer);
+  std::array<Skill, 4> computer{};
+  for (size_t p = 0; p < computer.size(); ++p) computer[p] = Skill(start.computer[p]);
+  startComputerWorms(computer);
 }
 
-const RecordedFile* fileNamed(const std::string& path) {
-  const std::string name = std::filesystem::path(path).filename().string();
-  for (const auto* files : {&online->sessionFiles, &online->gameFiles})
-    for (const RecordedFile& file : *files)
-      if (file.name == name) return &file;
-  return nullptr;
+const RecordedFile* OnlinePlay::fileNamed(const std::string& path) const {
+  if (const RecordedFile* file = platform::fileNamed(sessionFiles_, path)) return file;
+  return platform::fileNamed(gameFiles_, path);
 }
 
-}  // namespace
-
-void startOnline(const std::string& program, const Options& options) {
-  if (!options.hostPort && options.joinHost.empty()) return;
-  online.emplace();
-  Online& o = *online;
-  o.program = program;
-  o.computer = options.computer;
-  runtime().longestRestMicros = longestOnlineRestMicros;
-  runtime().waitSliceMicros = onlineWaitSliceMicros;
-  std::string error;
-  if (options.hostPort) {
-    o.transport = net::enetListen(*options.hostPort, error);
-    if (!o.transport) fail("cannot host: " + error);
-    net::Welcome run;
-    run.speedPercent = uint16_t(runtime().settings.speedPercent);
-    run.firstLevel = runtime().settings.firstLevel;
-    run.files.push_back(fileFrom(std::string(fontName), dataFilePath(fontName), net::largestMessage / 4));
-    o.session.emplace(net::Session::Role::host, *o.transport, realMicros, rulesIdentity(), std::move(run));
-    say("hosting a game on UDP port " + std::to_string(*options.hostPort) +
-        ": others join with zigwurm --join THIS-MACHINE:" + std::to_string(*options.hostPort));
-    return;
-  }
-  o.where = options.joinHost + ":" + std::to_string(options.joinPort);
-  o.transport = net::enetConnect(options.joinHost, options.joinPort, joinWaitMicros, error);
-  if (!o.transport) fail(o.where + ": cannot join: " + error);
-  o.session.emplace(net::Session::Role::joiner, *o.transport, realMicros, rulesIdentity());
-  net::Session& s = *o.session;
-  for (const int64_t until = realMicros() + joinWaitMicros; !s.welcome() && !s.refused() && realMicros() < until;)
-    pump(waitSliceMicros);
-  if (s.refused()) {
-    o.ending = true;
-    haltProgram(onlineFailed);
-  }
-  if (!s.welcome()) fail(o.where + ": cannot join: no answer");
-  const net::Welcome& w = *s.welcome();
-  runtime().settings.speedPercent = w.speedPercent;
-  runtime().settings.firstLevel = w.firstLevel;
-  o.sessionFiles = w.files;
-  say("joined " + o.where + " as player " + std::to_string(w.player));
+void OnlinePlay::polled() {
+  if (session_ && !ending_) pump(0);
+  live_->polled();
 }
 
-void pollOnline() {
-  if (online && online->session && !online->ending) pump(0);
+void OnlinePlay::titleShown() {
+  live_->titleShown();
+  if (atTitle_) return;
+  atTitle_ = true;
+  session_->showingTitle(uint8_t(runtime().settings.computer[0]));
 }
 
-void noteOnlineTitle() {
-  if (!online || online->atTitle) return;
-  online->atTitle = true;
-  online->session->showingTitle(uint8_t(online->computer[0]));
-}
-
-void noteOnlineGameEnd() {
-  if (!online || !online->inGame) return;
+void OnlinePlay::gameEnded() {
+  live_->gameEnded();
+  if (!inGame_) return;
   // The keys of a game left are sent no more: the host stays until every
   // machine has played it to its end, unless the program is on its way out.
-  if (online->hosting() && online->atFinalScores && !online->ending)
-    pumpUntil([] { return online->session->othersCaughtUp(); });
-  online->inGame = false;
-  online->session->endGame();
-  online->gameFiles.clear();
-  online->openFiles.clear();
+  if (hosting() && atFinalScores_ && !ending_) pumpUntil([this] { return session_->othersCaughtUp(); });
+  inGame_ = false;
+  session_->endGame();
+  gameFiles_.clear();
+  openFiles_.clear();
 }
 
-void endOnline() {
-  if (!online || !online->session) return;
-  online->session->end();
-  online.reset();
+int OnlinePlay::runEnded(int status) {
+  status = live_->runEnded(status);
+  if (session_) session_->end();
+  session_.reset();
+  return status;
 }
-
-bool onlineAnswersKeys() { return online && online->atTitle; }
-
-namespace {
 
 // Whether the game's next key is here: the merged keys of a tick; at the
 // title and the final scores the host's own, or what the host sent.
-bool keyHere() {
-  Online& o = *online;
-  net::Session& s = *o.session;
+bool OnlinePlay::keyHere() {
+  net::Session& s = *session_;
   KeyQueue& local = runtime().input.keys;
   pump(0);
-  if (o.inGame && (o.keys.waiting() || !o.atFinalScores)) return o.keys.waiting();
-  if (o.hosting()) return local.waiting();
+  if (inGame_ && (keys_.waiting() || !atFinalScores_)) return keys_.waiting();
+  if (hosting()) return local.waiting();
   // A joiner's own keys do nothing here but Escape, which leaves.
   while (local.waiting())
     if (takeKey(local).code == escapeCode) {
-      if (o.inGame) leave();
-      o.leaving = true;
+      if (inGame_) leave();
+      leaving_ = true;
     }
-  if (o.inGame) return s.scoresLeft().has_value();
-  return o.leaving || s.ended() || s.hasGameStart();
+  if (inGame_) return s.scoresLeft().has_value();
+  return leaving_ || s.ended() || s.hasGameStart();
 }
 
-}  // namespace
-
-bool onlineKeyWaiting(bool look) {
-  Online& o = *online;
+void OnlinePlay::keysAsked(bool look) {
+  if (!atTitle_) return live_->keysAsked(look);
   // Only the final scores wait for a key without a tick between.
-  if (o.inGame && !look) o.atFinalScores = true;
-  else if (o.inGame && !o.atFinalScores) playTick();
-  return keyHere();
+  if (inGame_ && !look) atFinalScores_ = true;
+  else if (inGame_ && !atFinalScores_) playTick();
 }
 
-uint8_t onlineNextKey() {
-  Online& o = *online;
-  net::Session& s = *o.session;
-  while (!keyHere()) serviceHost(true);
+bool OnlinePlay::keyWaiting() { return atTitle_ ? keyHere() : live_->keyWaiting(); }
+
+std::optional<uint8_t> OnlinePlay::nextKey() {
+  if (!atTitle_) return live_->nextKey();
+  if (!keyHere()) return std::nullopt;
+  net::Session& s = *session_;
   KeyQueue& local = runtime().input.keys;
-  if (o.inGame && o.keys.waiting()) return o.keys.take();
-  if (o.inGame) {
+  if (inGame_ && keys_.waiting()) return keys_.take();
+  if (inGame_) {
     // The host's key leaves the final scores on every machine.
-    if (!o.hosting()) return *s.scoresLeft();
+    if (!hosting()) return *s.scoresLeft();
     const uint8_t code = local.take();
     s.leaveScores(code);
     return code;
   }
-  if (!o.hosting()) {
-    if (o.leaving) return escapeCode;
+  if (!hosting()) {
+    if (leaving_) return escapeCode;
     if (s.ended()) {
       say("the host ended the session");
       return escapeCode;
@@ -365,32 +342,45 @@ uint8_t onlineNextKey() {
   const uint8_t code = local.take();
   // Escape ends the program, which ends the session for everyone.
   if (code >= '1' && code <= '4') {
-    o.gameFiles = levelFiles();
+    gameFiles_ = levelFiles();
     net::ComputerSkills computer{};
-    for (size_t p = 0; p < computer.size(); ++p) computer[p] = uint8_t(o.computer[p]);
-    beginGame(s.startGame(uint8_t(code - '0'), static_cast<uint32_t>(realMicros()), o.gameFiles, computer));
+    for (size_t p = 0; p < computer.size(); ++p) computer[p] = uint8_t(runtime().settings.computer[p]);
+    beginGame(s.startGame(uint8_t(code - '0'), static_cast<uint32_t>(realMicros()), gameFiles_, computer));
   }
   return code;
 }
 
-bool onlineAnswersFiles() { return online && (!online->hosting() || online->inGame); }
-
-int onlineOpen(const std::string& path) {
+int OnlinePlay::openFile(const std::string& path) {
+  if (!answersFiles()) return live_->openFile(path);
   const RecordedFile* file = fileNamed(path);
   if (!file) {
     errno = ENOENT;
     return -1;
   }
-  return online->openFiles.open(*file);
+  return openFiles_.open(*file);
 }
 
-ssize_t onlineRead(int file, uint8_t* buffer, size_t size) { return online->openFiles.read(file, buffer, size); }
+ssize_t OnlinePlay::readFile(int file, uint8_t* buffer, size_t size) {
+  return answersFiles() ? openFiles_.read(file, buffer, size) : live_->readFile(file, buffer, size);
+}
 
-int onlineClose(int file) { return online->openFiles.close(file); }
+int OnlinePlay::closeFile(int file) { return answersFiles() ? openFiles_.close(file) : live_->closeFile(file); }
 
-bool onlineFileMissing(const std::string& path) {
+bool OnlinePlay::fileMissing(const std::string& path) {
+  if (!answersFiles()) return live_->fileMissing(path);
   const RecordedFile* file = fileNamed(path);
-  return !file || (file->failedStep == FileStep::open && file->error == ENOENT);
+  return !file || missingWhenRead(*file);
+}
+
+int16_t OnlinePlay::randomBelow(int16_t n) { return numberBelow(random_, n); }
+
+RunTerms OnlinePlay::terms() const {
+  RunTerms terms = live_->terms();
+  terms.speedPercent = speedPercent_;
+  terms.firstLevel = firstLevel_;
+  terms.longestRestMicros = longestOnlineRestMicros;
+  terms.waitSliceMicros = onlineWaitSliceMicros;
+  return terms;
 }
 
 }  // namespace platform

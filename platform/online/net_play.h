@@ -8,8 +8,13 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
+#include <random>
 #include <string>
 
+#include "online/net_session.h"
+#include "replay/replay_file.h"
+#include "run/source.h"
 #include "settings/options.h"
 
 namespace platform {
@@ -18,29 +23,83 @@ namespace platform {
 // could not host or join, was refused, lost its host, or went out of step.
 inline constexpr int onlineFailed = 200;
 
-// Hosts or joins as the command line asks, before a recording starts: a
-// joiner takes the host's pace and first level. One that cannot ends the
-// program with one line and status onlineFailed.
+// Hosts or joins as the command line asks, around the run's source: a joiner
+// takes the host's pace and first level. One that cannot ends the program
+// with one line and status onlineFailed.
 void startOnline(const std::string& program, const Options& options);
 
-// Whenever the host is polled: the session takes what came, answers pings
-// and passes keys on.
-void pollOnline();
-// The device menu is answered: from here the session answers the keys.
-void noteOnlineTitle();
-void noteOnlineGameEnd();
-// The program ends: the others are told.
-void endOnline();
+class OnlinePlay final : public Source {
+ public:
+  // Until its title the run is the one it holds, `live`: the device menu is
+  // this machine's own.
+  OnlinePlay(const std::string& program, std::unique_ptr<Source> live);
+  // Hosts or joins, as the run's source: the session reads the data files.
+  void connect(const Options& options);
 
-bool onlineAnswersKeys();
-bool onlineKeyWaiting(bool look);
-uint8_t onlineNextKey();
+  void keysAsked(bool look) override;
+  bool keyWaiting() override;
+  std::optional<uint8_t> nextKey() override;
+  int openFile(const std::string& path) override;
+  ssize_t readFile(int file, uint8_t* buffer, size_t size) override;
+  int closeFile(int file) override;
+  bool fileMissing(const std::string& path) override;
+  uint32_t seed() const override { return live_->seed(); }
+  void seedRandom() override { live_->seedRandom(); }
+  int16_t randomBelow(int16_t n) override;
+  std::optional<int16_t> musicDevice() const override { return live_->musicDevice(); }
+  RunTerms terms() const override;
+  // Whenever the host is polled the session takes what came, answers pings
+  // and passes keys on.
+  void polled() override;
+  // The device menu is answered: from here the session answers the keys.
+  void titleShown() override;
+  void gameStarted() override { live_->gameStarted(); }
+  void screenCleared() override { live_->screenCleared(); }
+  void gameEnded() override;
+  void runEnding() override { live_->runEnding(); }
+  // The others are told.
+  int runEnded(int status) override;
 
-// A joiner's files are the host's, and every machine's in a game.
-bool onlineAnswersFiles();
-int onlineOpen(const std::string& path);
-ssize_t onlineRead(int file, uint8_t* buffer, size_t size);
-int onlineClose(int file);
-bool onlineFileMissing(const std::string& path);
+ private:
+  bool hosting() const { return session_->role() == net::Session::Role::host; }
+  bool answersFiles() const { return !hosting() || inGame_; }
+  void say(const std::string& line);
+  [[noreturn]] void endProgram(const std::string& line, int status);
+  [[noreturn]] void fail(const std::string& line) { endProgram(line, onlineFailed); }
+  [[noreturn]] void hostEnded() { endProgram("the host ended the session", 0); }
+  [[noreturn]] void leave() { endProgram("this machine leaves the session", 0); }
+  void host(uint16_t port);
+  void join(const std::string& host, uint16_t port);
+  void pump(int64_t waitMicros);
+  template <typename Done>
+  void pumpUntil(Done done);
+  std::vector<PcKey> typedKeys();
+  void playTick();
+  bool keyHere();
+  std::vector<RecordedFile> levelFiles() const;
+  void beginGame(const net::GameStart& start);
+  const RecordedFile* fileNamed(const std::string& path) const;
+
+  std::unique_ptr<Source> live_;
+  std::string program_, where_;  // the host as the joiner named it
+  std::unique_ptr<net::Transport> transport_;
+  std::optional<net::Session> session_;
+  bool atTitle_ = false;
+  bool leaving_ = false;  // a joiner's Escape: the program ends
+  bool ending_ = false;   // on its way out: the session is not pumped again
+  // The host's pace and first level, as the welcome and each game give them.
+  int speedPercent_ = 100;
+  int16_t firstLevel_ = 1;
+  std::vector<RecordedFile> sessionFiles_, gameFiles_;
+  FilesInMemory openFiles_;
+  // The game under way.
+  bool inGame_ = false;
+  std::vector<uint8_t> machines_;
+  uint32_t tick_ = 0;
+  uint32_t gameSeed_ = 0;
+  std::mt19937 random_;
+  KeyQueue keys_;  // every machine's, as each tick merges them
+  bool atFinalScores_ = false;
+};
 
 }  // namespace platform

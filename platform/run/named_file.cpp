@@ -28,6 +28,12 @@ NamedFile openNamedFile(const std::string& path, size_t sizeLimit, int flags, mo
   return {-1, error};
 }
 
+int openPlainFile(const std::string& path, int flags) {
+  const NamedFile file = openNamedFile(path, noSizeLimit, flags);
+  if (file.fd < 0) errno = file.error > 0 ? file.error : EACCES;
+  return file.fd;
+}
+
 NamedFileBytes readNamedFile(const std::string& path, size_t sizeLimit) {
   const NamedFile file = openNamedFile(path, sizeLimit);
   if (file.fd < 0) return {std::nullopt, file.error};

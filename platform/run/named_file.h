@@ -29,6 +29,10 @@ inline constexpr size_t noSizeLimit = SIZE_MAX;
 // the descriptor is non-blocking, close-on-exec and never the terminal's.
 NamedFile openNamedFile(const std::string& path, size_t sizeLimit, int flags = O_RDONLY, mode_t mode = 0666);
 
+// The same, for the programs' own reads and writes of plain files: the
+// descriptor, or -1 with errno (EACCES for what is not a plain file).
+int openPlainFile(const std::string& path, int flags);
+
 // The whole of a named file, or the reason it cannot be had.
 struct NamedFileBytes {
   std::optional<std::vector<uint8_t>> bytes;

@@ -3,13 +3,11 @@
 #include "console.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
-#include "computer/computer_worms.h"
-#include "online/net_play.h"
-#include "replay/replay.h"
 #include "services/fonts.h"
 #include "services/runtime.h"
 
@@ -70,7 +68,8 @@ void waitMicros(int64_t micros) {
   const int64_t start = rt.host->nowMicros(), deadline = start + micros;
   // A game's tick looks at the keyboard just before and after its wait, so it
   // needs only to show what it drew; waits in a row look for input once a slice.
-  if (start - rt.lastPoll < rt.waitSliceMicros)
+  const int64_t slice = rt.source->terms().waitSliceMicros;
+  if (start - rt.lastPoll < slice)
     presentIfDue();
   else
     serviceHost(false);
@@ -78,7 +77,7 @@ void waitMicros(int64_t micros) {
     // Slices keep the window answering during long waits; a game's tick of
     // 20 ms sleeps once. A slice also ends when what was drawn before the wait
     // may be shown: shown at the end of a tick, it would lengthen every tick.
-    rt.host->sleepUntil(std::min({deadline, now + rt.waitSliceMicros, presentDue()}));
+    rt.host->sleepUntil(std::min({deadline, now + slice, presentDue()}));
     // At the end the program looks for input soon anyway.
     if (rt.host->nowMicros() < deadline) serviceHost(false);
   }
@@ -94,6 +93,9 @@ void writeLineEnd() {
   newLine();
 }
 
+// A timedemo's waits are none at all.
+int64_t waitedMicros(int16_t ms) { return source().terms().waits ? int64_t{ms} * 1000 : 0; }
+
 }  // namespace
 }  // namespace platform
 
@@ -101,55 +103,28 @@ using platform::runtime;
 
 bool keyWaiting() {
   platform::Runtime& rt = runtime();
-  // The first poll after other work is a look at the keyboard, as a tick
-  // takes; polls in a row wait for a key.
-  const bool look = rt.idlePolls == 0;
-  // Computer worms type their keys as a tick looks at the keyboard; a replay
-  // has their keys already.
-  // An online game's computer worms type as each tick's keys come in.
-  if (look && !platform::replayAnswersKeys() && !platform::onlineAnswersKeys())
-    platform::computerWormsLook(rt.screen, rt.seed, rt.input.keys);
-  platform::recordKeyWaiting(look);
-  if (platform::replayAnswersKeys()) {
-    const bool answer = platform::replayKeyWaiting(look);
-    platform::serviceHost(!answer);
-    return answer || rt.input.breakPressed;
-  }
-  if (platform::onlineAnswersKeys()) {
-    const bool answer = platform::onlineKeyWaiting(look);
-    platform::serviceHost(!answer);
-    return answer || rt.input.breakPressed;
-  }
-  const auto anything = [&rt] { return rt.input.keys.waiting() || rt.input.breakPressed; };
-  platform::serviceHost(!anything());
-  return anything();
+  rt.source->keysAsked(std::exchange(rt.lookDue, false));
+  platform::serviceHost(!rt.source->keyWaiting());
+  return rt.source->keyWaiting() || rt.input.breakPressed;
 }
 
 uint8_t nextKey() {
-  platform::Runtime& rt = runtime();
   for (;;) {
     platform::checkBreak();
-    if (platform::onlineAnswersKeys()) {
+    if (const std::optional<uint8_t> code = platform::source().nextKey()) {
       platform::noteActivity();
-      const uint8_t code = platform::onlineNextKey();
-      platform::recordKey(code);
-      return code;
-    }
-    if (platform::replayAnswersKeys() || rt.input.keys.waiting()) {
-      platform::noteActivity();
-      const uint8_t code = platform::replayAnswersKeys() ? platform::replayNextKey() : rt.input.keys.take();
-      platform::recordKey(code);
-      return code;
+      return *code;
     }
     platform::serviceHost(true);
   }
 }
 
-// A timedemo's waits are none at all.
-void waitMs(int16_t ms) { platform::waitMicros(platform::pacedWaitMicros(ms)); }
+void beginTick() { runtime().lookDue = true; }
+
+void waitMs(int16_t ms) { platform::waitMicros(platform::waitedMicros(ms)); }
 
 void waitTick(int16_t ms) {
-  platform::waitMicros(platform::pacedWaitMicros(ms) * 100 / runtime().settings.speedPercent);
+  platform::waitMicros(platform::waitedMicros(ms) * 100 / platform::source().terms().speedPercent);
 }
 
 void moveCursor(int16_t column, int16_t row) {
@@ -189,16 +164,6 @@ void clearLineEnd() {
 
 void useGraphicsConsole() { runtime().console.onGraphics = runtime().graphics.open; }
 
-void seedRandom() {
-  platform::Runtime& rt = runtime();
-  rt.seed = platform::replaySeed(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
-  rt.random.seed(rt.seed);
-}
+void seedRandom() { platform::source().seedRandom(); }
 
-int16_t randomBelow(int16_t n) {
-  if (n <= 1) return 0;
-  const int16_t value = platform::replayDrawsNumbers() ? platform::replayDraw(n)
-                                                       : platform::numberBelow(runtime().random, n);
-  platform::recordDraw(n, value);
-  return value;
-}
+int16_t randomBelow(int16_t n) { return n <= 1 ? 0 : platform::source().randomBelow(n); }

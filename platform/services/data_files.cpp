@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "replay/replay.h"
 #include "services/runtime.h"
 
 namespace {
@@ -55,11 +54,11 @@ std::vector<std::string> dataFolders() {
 
 std::string levelFileName(int16_t level) { return "LEV" + std::to_string(level) + ".DAT"; }
 
-int16_t firstLevelFile() { return platform::replayFirstLevel(platform::runtime().settings.firstLevel); }
+int16_t firstLevelFile() { return platform::source().terms().firstLevel; }
 
 std::string levelFilePath(std::string_view name) {
   const std::string& folder = platform::runtime().settings.levelFolder;
-  if (folder.empty() || platform::replayAnswersFiles()) return dataFilePath(name);
+  if (folder.empty() || platform::source().terms().bareNames) return dataFilePath(name);
   return (std::filesystem::path(folder) / name).string();
 }
 
@@ -67,8 +66,8 @@ std::string namedLevelFile() { return platform::runtime().settings.levelFile; }
 
 std::string dataFilePath(std::string_view name) {
   const std::string here(name);
-  // A replay reads its files from the recording, known by their names.
-  if (platform::replayAnswersFiles()) return here;
+  // A source that knows its files by their names searches no folder.
+  if (platform::source().terms().bareNames) return here;
   if (exists(here)) return here;
   for (const std::string& folder : dataFolders()) {
     const std::string path = folder + "/" + here;

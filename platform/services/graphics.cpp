@@ -5,7 +5,6 @@
 
 #include "console.h"
 #include "data_files.h"
-#include "replay/replay.h"
 #include "services/fonts.h"
 #include "services/runtime.h"
 
@@ -70,7 +69,8 @@ void closeGraphics() {
 
 void clearScreen() {
   platform::drawing();
-  platform::noteScreenCleared();
+  platform::source().screenCleared();
+  runtime().lookDue = true;
   runtime().screen.clear();
 }
 

@@ -16,8 +16,6 @@
 
 #include "console.h"
 #include "data_files.h"
-#include "online/net_play.h"
-#include "replay/replay.h"
 #include "services/music_player.h"
 #include "run/named_file.h"
 #include "services/runtime.h"
@@ -115,12 +113,8 @@ namespace {
 void chooseDevice(int16_t& device) {
   // A replay asks nothing: its device comes from the command line. Nor does
   // a run told its device by the command line or the settings.
-  if (platform::replayDevice() >= 0) {
-    device = platform::replayDevice();
-    return;
-  }
-  if (platform::runtime().settings.soundDevice >= 0) {
-    device = platform::runtime().settings.soundDevice;
+  if (const std::optional<int16_t> given = platform::source().musicDevice()) {
+    device = *given;
     return;
   }
   const auto& devices = kit().devices();
@@ -154,8 +148,7 @@ void chooseDevice(int16_t& device) {
 
 void musicChooseDevice(int16_t& device) {
   chooseDevice(device);
-  // The title comes next: an online session takes the keys from here.
-  platform::noteOnlineTitle();
+  platform::source().titleShown();
 }
 
 void musicSetVolumes(int16_t volume1, int16_t volume2, int16_t volume3, int16_t volume4) {
@@ -164,18 +157,16 @@ void musicSetVolumes(int16_t volume1, int16_t volume2, int16_t volume3, int16_t 
 
 void musicStart(int16_t& status, int16_t device, int16_t mixRate, int16_t /*slideOption*/, int16_t endMode,
                 std::string_view fileName) {
-  // A replay plays anywhere: its games start whether the module loads or not.
-  if (platform::replayAnswersKeys()) {
+  if (platform::source().terms().needsModule) {
+    status = kit().start(device, mixRate, endMode, fileName);
+  } else {
     if (device != 0) kit().start(device, mixRate, endMode, fileName);
     status = 0;
-  } else {
-    status = kit().start(device, mixRate, endMode, fileName);
   }
-  if (status == 0) platform::noteGameStart();
+  if (status == 0) platform::source().gameStarted();
 }
 
 void musicStop() {
-  platform::noteGameEnd();
-  platform::noteOnlineGameEnd();
+  platform::source().gameEnded();
   kit().stop();
 }

@@ -8,9 +8,7 @@
 
 #include "console.h"
 #include "hosts/screenshot.h"
-#include "online/net_play.h"
-#include "replay/replay.h"
-#include "settings/options.h"
+#include "run/live_source.h"
 
 ExitStep exitProc = nullptr;
 
@@ -31,6 +29,13 @@ void onClose(int) { closeAsked = 1; }
 
 Runtime theRuntime;
 
+namespace {
+// A platform used before any host is installed (a tool, a test of one
+// service) answers as the run as it happens.
+[[maybe_unused]] const bool liveFromTheStart =
+    (theRuntime.source = std::make_unique<LiveSource>(theRuntime.settings), true);
+}  // namespace
+
 void installHost(std::unique_ptr<Host> host, RunSettings settings) {
   Runtime& rt = theRuntime;
   rt.host.reset();
@@ -43,15 +48,18 @@ void installHost(std::unique_ptr<Host> host, RunSettings settings) {
   rt.cursorChanged = false;
   rt.cursorLevel = -1;
   rt.pressLatch = {};
+  rt.lookDue = false;
   rt.idlePolls = 0;
   rt.lastPresent = rt.lastPoll = -1'000'000;
+  rt.source.reset();
+  rt.source = std::make_unique<LiveSource>(rt.settings);
   rt.host = std::move(host);
-  startComputerWorms(rt.settings.computer);
   interrupted = 0;
   closeAsked = 0;
   exitProc = nullptr;
-  stopReplays();
 }
+
+void useSource(std::unique_ptr<Source> source) { theRuntime.source = std::move(source); }
 
 void installInterruptHandler() {
   std::signal(SIGINT, onInterrupt);
@@ -61,9 +69,8 @@ void installInterruptHandler() {
 
 namespace {
 
-// Between a replay's games the screen is not shown: the title flashes by.
 bool presentPending(const Runtime& rt) {
-  return rt.graphics.open && !replayHidesScreen() &&
+  return rt.graphics.open && !rt.source->terms().hidesScreen &&
          (rt.screen.changed() || rt.cursorChanged || rt.host->needsPresent());
 }
 
@@ -90,11 +97,11 @@ void serviceHost(bool idle) {
   int64_t restUntil = now;
   // The first empty poll after other work may be a game's once-a-tick look at
   // the keyboard and must not rest; polls in a row are a wait for input.
-  if (idle && ++rt.idlePolls >= 2) restUntil = std::min(now + rt.longestRestMicros, presentDue());
+  if (idle && ++rt.idlePolls >= 2) restUntil = std::min(now + rt.source->terms().longestRestMicros, presentDue());
   if (!idle) rt.idlePolls = 0;
   rt.host->pollInput(rt.input, restUntil);
   rt.lastPoll = now;
-  pollOnline();
+  rt.source->polled();
   if (rt.input.screenshotWanted) {
     rt.input.screenshotWanted = false;
     if (const auto name = takeScreenshot(rt.screen, rt.settings.programName, std::time(nullptr)))
@@ -117,37 +124,26 @@ void checkBreak() {
   haltProgram(255);
 }
 
-void startRun(const char* programName, const Options& options, std::unique_ptr<Host> host) {
-  RunSettings settings;
-  settings.programName = programName;
-  settings.speedPercent = options.speedPercent;
-  settings.firstLevel = options.firstLevel;
-  settings.levelFolder = options.levelFolder;
-  settings.levelFile = options.levelFile;
-  settings.soundDevice = options.sound.value_or(-1);
-  settings.keys = options.keys;
-  settings.computer = options.computer;
-  installHost(std::move(host), std::move(settings));
-  installInterruptHandler();
-  startOnline(programName, options);
-  startReplays(programName, options);
-}
-
 }  // namespace platform
 
-void runExitSteps() {
-  platform::finishReplay();
+namespace {
+
+int exitSteps(int status) {
+  platform::source().runEnding();
   while (exitProc != nullptr) {
     const ExitStep step = exitProc;
     exitProc = nullptr;
     step();
   }
-  platform::endOnline();
+  return platform::source().runEnded(status);
 }
 
+}  // namespace
+
+void runExitSteps() { exitSteps(0); }
+
 void haltProgram(int status) {
-  runExitSteps();
-  status = platform::endReplays(status);
+  status = exitSteps(status);
   std::fflush(stdout);
   platform::runtime().host.reset();
   std::exit(status);

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <memory>
-#include <random>
+#include <optional>
 #include <string>
 
 #include "hosts/host.h"
 #include "computer/computer_worms.h"
 #include "controls/key_bindings.h"
+#include "run/source.h"
 #include "services/fonts.h"
 #include "services/screen.h"
 
@@ -41,6 +42,7 @@ struct RunSettings {
   int16_t soundDevice = -1;             // the music's output without the menu, or -1
   KeyBindings keys;                     // who steers with which key, for the title's chart
   std::array<Skill, 4> computer{};      // the players the computer steers, and how well
+  std::optional<uint32_t> seed;         // the run's random seed, else the clock's
 };
 
 // A press that the mouse driver's status calls go on reporting, with its place.
@@ -61,13 +63,10 @@ struct Runtime {
   bool cursorChanged = false;  // the host must show the cursor anew
   int cursorLevel = -1;        // shown while 0; drivers count hides below it
   PressLatch pressLatch;
-  std::mt19937 random{1};
-  uint32_t seed = 1;  // the random source's, which computer worms take their own from
-  int idlePolls = 0;          // polls in a row that found nothing and did nothing else
-  // The longest a wait for input rests at once, and a timed wait sleeps at
-  // once. Packets from other machines do not wake the host, so an online
-  // session keeps them short.
-  int64_t longestRestMicros = 100'000, waitSliceMicros = 50'000;
+  std::unique_ptr<Source> source;  // where the run's answers come from
+  // The game began a tick, or a new picture, and has not yet looked at the keys.
+  bool lookDue = false;
+  int idlePolls = 0;  // polls in a row that found nothing and did nothing else
   int64_t lastPresent = -1'000'000, lastPoll = -1'000'000;
 };
 
@@ -75,23 +74,14 @@ extern Runtime theRuntime;
 
 inline Runtime& runtime() { return theRuntime; }
 
-// A number from 0 to n - 1, every one as likely, from a generator whose
-// sequence the standard fixes: the same seed draws the same numbers with any
-// standard library on any machine. The library's own distributions differ.
-inline int16_t numberBelow(std::mt19937& random, int16_t n) {
-  const uint64_t range = static_cast<uint64_t>(n), outcomes = uint64_t{1} << 32;
-  // The largest multiple of n that the generator's 32 bits reach; draws past
-  // it would favour the small numbers, and are drawn again.
-  const uint64_t fair = outcomes - outcomes % range;
-  for (;;) {
-    const uint64_t draw = random();
-    if (draw < fair) return static_cast<int16_t>(draw % range);
-  }
-}
+inline Source& source() { return *theRuntime.source; }
 
 // Starts the platform anew on this host: blank screen, default graphics and
-// console settings.
+// console settings, and the run as it happens (a LiveSource).
 void installHost(std::unique_ptr<Host> host, RunSettings settings = {});
+// From here the run's answers come from `source`, which may hold the one
+// before it.
+void useSource(std::unique_ptr<Source> source);
 
 // Called by every service that waits or polls: shows what changed, takes input,
 // ends the program on a closed window. `idle` says the program is polling and
@@ -110,10 +100,5 @@ void checkBreak();
 
 // Set from a signal handler; SIGINT counts as Ctrl-Break.
 void installInterruptHandler();
-
-struct Options;
-// A program's run as its command line asks, on this host: its settings, the
-// signals, an online session and a recording or replay.
-void startRun(const char* programName, const Options& options, std::unique_ptr<Host> host);
 
 }  // namespace platform

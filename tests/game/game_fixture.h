@@ -27,7 +27,7 @@ class GameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host = &startHeadless();
-    platform::runtime().random.seed(20240607);
+    useSeed(20240607);
     game = GameState{};
   }
 

@@ -31,6 +31,7 @@
 #include "game.h"
 #include "hosts/headless_host.h"
 #include "program.h"
+#include "hosts/run_start.h"
 #include "services/runtime.h"
 #include "settings/options.h"
 

@@ -20,6 +20,7 @@
 #include "console.h"
 #include "game.h"
 #include "graphics.h"
+#include "replay/playback.h"
 #include "replay/replay.h"
 #include "play.h"
 #include "program.h"
@@ -100,9 +101,9 @@ TEST_F(Recording, ReplayEndsEachGameAsRecordedWithoutAnyDataFile) {
   std::filesystem::remove("SANS.CHR");
   startHeadless(false);
   game = GameState{};
-  platform::replayForTest(recorded);
+  const platform::Playback& playback = platform::replayForTest(recorded);
   zigwurmMain();
-  const auto& ends = platform::replayedGameEnds();
+  const auto& ends = playback.gameEnds();
   ASSERT_EQ(ends.size(), 2u);
   for (size_t i = 0; i < ends.size(); ++i) {
     EXPECT_EQ(ends[i].scores, recorded.games[i].scores);
@@ -129,8 +130,8 @@ TEST_F(Recording, ARunCutShortIsStillAWholeFileAndItsReplayEndsThere) {
 
   // Played to the recording's last tick, and no further.
   startHeadless(false);
-  platform::replayForTest(recorded);
-  exitProc = [] { std::fprintf(stderr, "%llu ticks\n", static_cast<unsigned long long>(platform::replayedTicks())); };
+  static const platform::Playback* playback = &platform::replayForTest(recorded);
+  exitProc = [] { std::fprintf(stderr, "%llu ticks\n", static_cast<unsigned long long>(playback->ticks())); };
   EXPECT_EXIT(zigwurmMain(), testing::ExitedWithCode(0),
               "^replay: test: game 1 was cut short in the recording after tick " + std::to_string(recorded.games[0].looks) +
                   ", and ends there\n" + std::to_string(recorded.games[0].looks) + " ticks\n$");
@@ -540,7 +541,7 @@ TEST_F(Recording, AReplayKeepsTheRecordedPace) {
     options.speedGiven = c.speedGiven;
     platform::runtime().settings.speedPercent = 80;
     platform::startReplays("zigwurm", options);
-    EXPECT_EQ(platform::runtime().settings.speedPercent, c.expected) << c.speedGiven;
+    EXPECT_EQ(platform::source().terms().speedPercent, c.expected) << c.speedGiven;
   }
 }
 
@@ -579,10 +580,10 @@ TEST_F(Recording, AGameFromALevelPackReplaysWithoutIt) {
   std::filesystem::remove_all("pack");
   startHeadless(false);
   game = GameState{};
-  platform::replayForTest(recorded);
+  const platform::Playback& playback = platform::replayForTest(recorded);
   zigwurmMain();
-  ASSERT_EQ(platform::replayedGameEnds().size(), 1u);
-  EXPECT_EQ(platform::replayedGameEnds()[0].screenHash, recorded.games[0].screenHash);
+  ASSERT_EQ(playback.gameEnds().size(), 1u);
+  EXPECT_EQ(playback.gameEnds()[0].screenHash, recorded.games[0].screenHash);
 }
 
 }  // namespace
@@ -595,10 +596,9 @@ TEST_F(Recording, ComputerWormsPlayTheSameGameFromTheSameSeedAndReplayWithoutThe
   const auto play = [](uint32_t seed) {
     platform::RunSettings settings;
     settings.computer = {platform::Skill::hard, platform::Skill::easy, platform::Skill::none, platform::Skill::none};
+    settings.seed = seed;
     platform::installHost(std::make_unique<platform::HeadlessHost>(), settings);
     openGraphics(vgaDriver, vgaHighMode, "");
-    platform::runtime().seed = seed;
-    platform::runtime().random.seed(seed);
     game = GameState{};
     game.playerCount = 2;
     prepareGame();
@@ -631,10 +631,10 @@ TEST_F(Recording, ComputerWormsPlayTheSameGameFromTheSameSeedAndReplayWithoutThe
   EXPECT_GT(recorded.games[0].keys.size(), 5u) << "the computer worms typed their turns";
   startHeadless(false);
   game = GameState{};
-  platform::replayForTest(recorded);
+  const platform::Playback& playback = platform::replayForTest(recorded);
   zigwurmMain();
-  ASSERT_EQ(platform::replayedGameEnds().size(), 1u);
-  EXPECT_EQ(platform::replayedGameEnds()[0].scores, recorded.games[0].scores);
+  ASSERT_EQ(playback.gameEnds().size(), 1u);
+  EXPECT_EQ(playback.gameEnds()[0].scores, recorded.games[0].scores);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "../common/level_files.h"
 #include "console.h"
 #include "game.h"
+#include "replay/playback.h"
 #include "replay/replay.h"
 #include "program.h"
 #include "test_support.h"
@@ -55,9 +56,9 @@ TEST_P(RecordedGame, EndsAsRecorded) {
         startHeadless(false);
         readScoresWith(finalScores);
         if (rerecord) std::filesystem::remove(path);
-        platform::replayForTest(replay, rerecord ? path : "");
+        const platform::Playback& playback = platform::replayForTest(replay, rerecord ? path : "");
         zigwurmMain();
-        const size_t ended = platform::replayedGameEnds().size();
+        const size_t ended = playback.gameEnds().size();
         if (ended != replay.games.size()) {
           std::fprintf(stderr, "%zu of %zu games ended\n", ended, replay.games.size());
           std::exit(1);

@@ -441,7 +441,7 @@ class Soak : public ::testing::Test {
 
   // Games of four, one after another, until at least `ticks` have run.
   void soak(const char* run, int64_t ticks, uint32_t seed, double sense) {
-    platform::runtime().random.seed(seed);
+    useSeed(seed);
     RandomPlayers typist(seed, *host, sense);
     const std::clock_t startedAt = std::clock();
     startGame();

@@ -10,6 +10,7 @@
 #include "console.h"
 #include "graphics.h"
 #include "hosts/screen_png.h"
+#include "run/live_source.h"
 #include "services/runtime.h"
 
 namespace {
@@ -62,6 +63,12 @@ platform::HeadlessHost& startHeadless(bool openScreen) {
     useGraphicsConsole();
   }
   return ref;
+}
+
+void useSeed(uint32_t seed) {
+  platform::RunSettings& settings = platform::runtime().settings;
+  settings.seed = seed;
+  platform::useSource(std::make_unique<platform::LiveSource>(settings));
 }
 
 const platform::IndexedScreen& currentScreen() { return platform::runtime().screen; }

@@ -12,6 +12,9 @@
 // not to) and the console on it. The host stays owned by the platform.
 platform::HeadlessHost& startHeadless(bool openScreen = true);
 
+// The run as it happens from here on, its numbers drawn from this seed.
+void useSeed(uint32_t seed);
+
 // The screen of the running platform.
 const platform::IndexedScreen& currentScreen();
 

@@ -1,0 +1,16 @@
+// A program's run as its command line asks, on its host.
+#pragma once
+
+#include <memory>
+
+#include "hosts/host.h"
+#include "settings/options.h"
+
+namespace platform {
+
+// Installs the host and chooses, once, where the run's answers come from: the
+// run as it happens, an online session around it, a replay instead, and a
+// recorder around any of them.
+void startRun(const char* programName, const Options& options, std::unique_ptr<Host> host);
+
+}  // namespace platform
