@@ -27,7 +27,7 @@ constexpr int longestGame = 20'000;  // ticks
 
 void startGame(std::array<Skill, 4> computer, int16_t players, int16_t level, uint32_t seed) {
   platform::RunSettings settings;
-  settings.computer = computer;
+  settings.computerSkills = computer;
   settings.firstLevel = level;
   settings.seed = seed;
   auto host = std::make_unique<platform::HeadlessHost>();

@@ -695,22 +695,6 @@ int16_t decide(const Survey& survey, size_t me, Skill skill, uint64_t hash, uint
 
 }  // namespace
 
-std::optional<Skill> skillNamed(std::string_view name) {
-  if (name == "easy") return Skill::easy;
-  if (name == "normal") return Skill::normal;
-  if (name == "hard") return Skill::hard;
-  return std::nullopt;
-}
-
-std::string_view skillName(Skill skill) {
-  switch (skill) {
-    case Skill::easy: return "easy";
-    case Skill::normal: return "normal";
-    case Skill::hard: return "hard";
-    default: return "";
-  }
-}
-
 bool ArenaView::isFood(Cell c) const { return inBlock(c, food); }
 
 ArenaView viewArena(const IndexedScreen& screen) {

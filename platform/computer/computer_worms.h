@@ -17,13 +17,9 @@
 
 #include "services/keyboard.h"
 #include "services/screen.h"
+#include "settings/skill.h"
 
 namespace platform {
-
-enum class Skill : int8_t { none, easy, normal, hard };
-
-std::optional<Skill> skillNamed(std::string_view name);  // "easy", "normal" or "hard"
-std::string_view skillName(Skill skill);
 
 // A cell of the arena, columns 1 to 80 and rows 3 to 58.
 struct Cell {

@@ -70,5 +70,5 @@ std::array<std::string, 3> keyChartLines(const KeyBindings& bindings, const std:
 }  // namespace platform
 
 KeyChart steeringKeyChart(const std::array<std::string_view, 3>& lines) {
-  return platform::keyChartLines(platform::runtime().settings.keys, platform::runtime().settings.computer, lines);
+  return platform::keyChartLines(platform::runtime().settings.keys, platform::runtime().settings.computerSkills, lines);
 }

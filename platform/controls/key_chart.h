@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "computer/computer_worms.h"
+#include "settings/skill.h"
 #include "controls/key_bindings.h"
 
 namespace platform {

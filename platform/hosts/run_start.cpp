@@ -7,15 +7,8 @@
 namespace platform {
 
 void startRun(const char* programName, const Options& options, std::unique_ptr<Host> host) {
-  RunSettings settings;
+  RunSettings settings = options.run;
   settings.programName = programName;
-  settings.speedPercent = options.speedPercent;
-  settings.firstLevel = options.firstLevel;
-  settings.levelFolder = options.levelFolder;
-  settings.levelFile = options.levelFile;
-  settings.soundDevice = options.sound.value_or(-1);
-  settings.keys = options.keys;
-  settings.computer = options.computer;
   installHost(std::move(host), std::move(settings));
   installInterruptHandler();
   // An online session holds the live run until its first game; a recording

@@ -226,7 +226,7 @@ void SdlHost::handle(const SDL_Event& event, Input& input) {
       }
       const KeyModifiers modifiers{(key.mod & KMOD_SHIFT) != 0, ctrl, alt, (key.mod & KMOD_NUM) != 0,
                                    (key.mod & KMOD_CAPS) != 0};
-      pressKey(input, options_.keys, key.scancode, modifiers, event.key.repeat != 0);
+      pressKey(input, options_.run.keys, key.scancode, modifiers, event.key.repeat != 0);
       break;
     }
     case SDL_MOUSEMOTION:

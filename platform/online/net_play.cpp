@@ -267,7 +267,7 @@ void OnlinePlay::titleShown() {
   live_->titleShown();
   if (atTitle_) return;
   atTitle_ = true;
-  session_->showingTitle(uint8_t(runtime().settings.computer[0]));
+  session_->showingTitle(uint8_t(runtime().settings.computerSkills[0]));
 }
 
 void OnlinePlay::gameEnded() {
@@ -344,7 +344,7 @@ std::optional<uint8_t> OnlinePlay::nextKey() {
   if (code >= '1' && code <= '4') {
     gameFiles_ = levelFiles();
     net::ComputerSkills computer{};
-    for (size_t p = 0; p < computer.size(); ++p) computer[p] = uint8_t(runtime().settings.computer[p]);
+    for (size_t p = 0; p < computer.size(); ++p) computer[p] = uint8_t(runtime().settings.computerSkills[p]);
     beginGame(s.startGame(uint8_t(code - '0'), static_cast<uint32_t>(realMicros()), gameFiles_, computer));
   }
   return code;

@@ -35,10 +35,12 @@ Replay readReplay(const std::string& program, const std::string& path) {
 
 void startReplays(const std::string& program, const Options& options) {
   if (!options.record.empty()) recordRun(program, options.record);
-  // At the recorded pace, unless the command line asks for another.
-  const std::optional<int> speed = options.speedGiven ? std::optional(options.speedPercent) : std::nullopt;
-  if (!options.replay.empty()) replayRun(program, options.replay, Pace::recorded, options.sound.value_or(0), speed);
-  if (!options.timedemo.empty()) replayRun(program, options.timedemo, Pace::noWaits, options.sound.value_or(0), speed);
+  // At the recorded pace, unless the command line asks for another; silent
+  // unless it names a device.
+  const std::optional<int> speed = options.speedGiven ? std::optional(options.run.speedPercent) : std::nullopt;
+  const int16_t device = std::max<int16_t>(options.run.soundDevice, 0);
+  if (!options.replay.empty()) replayRun(program, options.replay, Pace::recorded, device, speed);
+  if (!options.timedemo.empty()) replayRun(program, options.timedemo, Pace::noWaits, device, speed);
 }
 
 void recordRun(const std::string& program, const std::string& path) {

@@ -17,7 +17,7 @@ uint32_t clockSeed() {
 
 LiveSource::LiveSource(const RunSettings& settings)
     : seed_(settings.seed.value_or(clockSeed())), random_(seed_) {
-  startComputerWorms(settings.computer);
+  startComputerWorms(settings.computerSkills);
 }
 
 // Computer worms type their keys as the game looks at the keyboard.

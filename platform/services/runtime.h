@@ -6,11 +6,10 @@
 #include <string>
 
 #include "hosts/host.h"
-#include "computer/computer_worms.h"
-#include "controls/key_bindings.h"
 #include "run/source.h"
 #include "services/fonts.h"
 #include "services/screen.h"
+#include "settings/run_settings.h"
 
 namespace platform {
 
@@ -30,19 +29,6 @@ struct ConsoleState {
   bool onGraphics = false;
   int column = 1, row = 1;
   uint8_t colour = 7, background = 0;
-};
-
-// What the program was started with, beyond its host.
-struct RunSettings {
-  std::string programName = "zigwurm";  // names its screenshots
-  int speedPercent = 100;               // the pace of the quiet game tick
-  int16_t firstLevel = 1;               // the level file a game begins with
-  std::string levelFolder;              // the one folder of level files, or none
-  std::string levelFile;                // the editor's own, or none: LEV.DAT
-  int16_t soundDevice = -1;             // the music's output without the menu, or -1
-  KeyBindings keys;                     // who steers with which key, for the title's chart
-  std::array<Skill, 4> computer{};      // the players the computer steers, and how well
-  std::optional<uint32_t> seed;         // the run's random seed, else the clock's
 };
 
 // A press that the mouse driver's status calls go on reporting, with its place.

@@ -74,7 +74,7 @@ std::optional<Problem> readPlayer(int player, const toml::node& value, ConfigFil
       const auto skill = entry.value_exact<std::string>();
       if (!skill || !skillNamed(*skill))
         return Problem{lineOf(entry), name + ".computer must be \"easy\", \"normal\" or \"hard\""};
-      config.computer[size_t(player)] = *skillNamed(*skill);
+      config.computerSkills[size_t(player)] = *skillNamed(*skill);
       continue;
     }
     const auto direction = std::find(std::begin(directionNames), std::end(directionNames), key.str());

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "computer/computer_worms.h"
 #include "controls/key_bindings.h"
+#include "settings/skill.h"
 
 namespace platform {
 
@@ -15,7 +15,7 @@ struct ConfigFile {
   SteeringTable<int> keys = defaultSteeringKeys;  // by USB usage
   std::optional<int> speedPercent;
   std::optional<int> soundDevice;  // the sound menu's answer, given once for every start
-  std::array<Skill, steeringPlayers> computer{};  // players the computer steers
+  std::array<Skill, steeringPlayers> computerSkills{};  // players the computer steers
 };
 
 inline constexpr int slowestSpeed = 10, fastestSpeed = 400;

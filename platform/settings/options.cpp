@@ -111,7 +111,7 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
   // zigwurm's replays: one file to record, replay or time.
   std::vector<CLI::Option*> replayFiles;
   if (!game)
-    app.add_option("FILE", options.levelFile, "The level file to open and save, instead of LEV.DAT")
+    app.add_option("FILE", options.run.levelFile, "The level file to open and save, instead of LEV.DAT")
         ->option_text("FILE");
   if (game) {
     app.add_option("--config", configFile, "Read the settings from FILE instead of zigwurm.toml")
@@ -135,7 +135,7 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
             [](std::string& name) { return skillNamed(name) ? std::string() : name + " is not easy, normal or hard"; },
             ""))
         ->option_text("SKILL");
-    levelOptions[0] = app.add_option("--level", options.firstLevel, "Begin every game at level N, LEVN.DAT")
+    levelOptions[0] = app.add_option("--level", options.run.firstLevel, "Begin every game at level N, LEVN.DAT")
                           ->check(wholeNumber(1, 999))
                           ->option_text("N");
     levelOptions[1] = app.add_option("--levels", levelFolder, "Read the level files from DIR only: a level pack")
@@ -166,7 +166,7 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
         const std::string_view number = rest.substr(0, rest.find(','));
         if (number.size() != 1 || number[0] < '1' || number[0] > '4')
           throw CLI::ValidationError("--computer", std::string(number) + " is not a player from 1 to 4");
-        options.computer[size_t(number[0] - '1')] = skillNamed(skill.value_or("normal")).value();
+        options.run.computerSkills[size_t(number[0] - '1')] = skillNamed(skill.value_or("normal")).value();
         if (number.size() == rest.size()) break;
         rest.remove_prefix(number.size() + 1);
       }
@@ -204,7 +204,7 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
     }
     if (levelFolder && !std::filesystem::is_directory(*levelFolder))
       throw CLI::ValidationError("--levels", *levelFolder + " is not a folder");
-    if (!game && given(app.get_option("FILE")) && options.levelFile.empty())
+    if (!game && given(app.get_option("FILE")) && options.run.levelFile.empty())
       throw CLI::ValidationError("FILE", "the level file needs a name");
   } catch (const CLI::CallForHelp&) {
     return {std::nullopt, 0, app.help()};
@@ -217,14 +217,14 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
   if (game) {
     const ConfigRead config = readGameConfig(configFile);
     if (!config.settings) return {std::nullopt, usageError, program + ": " + config.error + "\n"};
-    options.keys = KeyBindings(config.settings->keys);
-    options.speedPercent = speed.value_or(config.settings->speedPercent.value_or(100));
+    options.run.keys = KeyBindings(config.settings->keys);
+    options.run.speedPercent = speed.value_or(config.settings->speedPercent.value_or(100));
     options.speedGiven = speed.has_value();
-    if (sound) options.sound = static_cast<int16_t>(*sound);
-    else if (config.settings->soundDevice) options.sound = static_cast<int16_t>(*config.settings->soundDevice);
-    options.levelFolder = levelFolder.value_or("");
-    for (size_t p = 0; p < options.computer.size(); ++p)
-      if (options.computer[p] == Skill::none) options.computer[p] = config.settings->computer[p];
+    if (sound) options.run.soundDevice = static_cast<int16_t>(*sound);
+    else if (config.settings->soundDevice) options.run.soundDevice = static_cast<int16_t>(*config.settings->soundDevice);
+    options.run.levelFolder = levelFolder.value_or("");
+    for (size_t p = 0; p < options.run.computerSkills.size(); ++p)
+      if (options.run.computerSkills[p] == Skill::none) options.run.computerSkills[p] = config.settings->computerSkills[p];
     options.pads = true;
     if (const std::string folder = configFolder(); !folder.empty())
       options.padMappings = folder + "/gamecontrollerdb.txt";

@@ -8,40 +8,31 @@
 #include <span>
 #include <string>
 
-#include "computer/computer_worms.h"
-#include "controls/key_bindings.h"
+#include "settings/run_settings.h"
 
 namespace platform {
 
 // What the programs can be asked to do differently. With no option they
 // behave as they always did.
 struct Options {
+  // The run's own settings: the pace (--speed or the configuration file), the
+  // moved keys, the first level and the level folder, the sound device, the
+  // computer players; the editor's level file.
+  RunSettings run;
   bool fullscreen = false;
-  // The game's own, from --speed or the configuration file.
-  int speedPercent = 100;
   bool speedGiven = false;  // on the command line, which a replay's own pace yields to
-  KeyBindings keys;
   // Pads steer the game's players; the editor has no use for them.
   bool pads = false;
   std::string padMappings;  // SDL's game controller mappings, if the file is there
   // zigwurm only: the file to record the run into, to replay at its pace, or
-  // to replay as fast as it goes; and the sound device (0 silent), which
-  // otherwise the menu asks for, or a replay plays silently.
+  // to replay as fast as it goes. A replay plays silently unless the run has
+  // a sound device.
   std::string record, replay, timedemo;
-  std::optional<int16_t> sound;
-  // zigwurm only: the level file each game begins with, and the one folder
-  // the level files come from.
-  int16_t firstLevel = 1;
-  std::string levelFolder;
-  // zigwurm only: the players the computer steers, and how well.
-  std::array<Skill, 4> computer{};
   // zigwurm only: host an online game on this UDP port, or join the one at
   // joinHost:joinPort.
   std::optional<uint16_t> hostPort;
   std::string joinHost;
   uint16_t joinPort = 0;
-  // leveledit only: the level file to open and save, instead of LEV.DAT.
-  std::string levelFile;
 };
 
 // The outcome of reading a command line: the options to run with, or the

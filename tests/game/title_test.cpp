@@ -173,7 +173,7 @@ TEST_F(TitleScreen, TheKeyChartShowsMovedKeys) {
 
 // Computer players: the chart names them instead of their keys.
 TEST_F(TitleScreen, TheKeyChartNamesComputerPlayers) {
-  platform::runtime().settings.computer = {platform::Skill::none, platform::Skill::hard, platform::Skill::none,
+  platform::runtime().settings.computerSkills = {platform::Skill::none, platform::Skill::hard, platform::Skill::none,
                                            platform::Skill::easy};
   showTitleWith({{false, '1'}});
   EXPECT_TRUE(rowShows(19, "         W              COMPUTER              UP              COMPUTER"));

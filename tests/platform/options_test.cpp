@@ -209,7 +209,7 @@ TEST(CommandLine, TheGamesSpeedComesFromTheOptionOrTheFile) {
     if (c.file) writeFile("zigwurm/zigwurm.toml", c.file);
     const platform::CommandLine line = parse("zigwurm", c.args);
     ASSERT_TRUE(line.run) << ::testing::PrintToString(c.args) << ": " << line.text;
-    EXPECT_EQ(line.run->speedPercent, c.speed) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(line.run->run.speedPercent, c.speed) << ::testing::PrintToString(c.args);
   }
 }
 
@@ -218,7 +218,7 @@ TEST(CommandLine, TheGamesKeysComeFromTheFileAndPadMappingsFromBesideIt) {
   writeFile("zigwurm/zigwurm.toml", "[player3]\nup = \"Keypad 0\"\n");
   const platform::CommandLine line = parse("zigwurm", {});
   ASSERT_TRUE(line.run) << line.text;
-  const auto moved = line.run->keys.translate(platform::usb::keypad0, {});
+  const auto moved = line.run->run.keys.translate(platform::usb::keypad0, {});
   ASSERT_TRUE(moved.has_value());
   EXPECT_EQ(moved->scan, 72);
   EXPECT_EQ(line.run->padMappings, (std::filesystem::current_path() / "zigwurm/gamecontrollerdb.txt").string());
@@ -253,10 +253,10 @@ TEST(CommandLine, TheSoundDeviceTheLevelsAndTheEditedFile) {
     const std::string name = std::string(c.program) + " " + ::testing::PrintToString(c.args);
     const platform::CommandLine line = parse(c.program, c.args);
     ASSERT_TRUE(line.run) << name << ": " << line.text;
-    EXPECT_EQ(line.run->sound, c.sound) << name;
-    EXPECT_EQ(line.run->firstLevel, c.firstLevel) << name;
-    EXPECT_EQ(line.run->levelFolder, c.levelFolder) << name;
-    EXPECT_EQ(line.run->levelFile, c.levelFile) << name;
+    EXPECT_EQ(line.run->run.soundDevice, c.sound.value_or(-1)) << name;
+    EXPECT_EQ(line.run->run.firstLevel, c.firstLevel) << name;
+    EXPECT_EQ(line.run->run.levelFolder, c.levelFolder) << name;
+    EXPECT_EQ(line.run->run.levelFile, c.levelFile) << name;
   }
 }
 
@@ -281,7 +281,7 @@ TEST(CommandLine, ComputerPlayers) {
     if (c.file) writeFile("zigwurm/zigwurm.toml", c.file);
     const platform::CommandLine line = parse("zigwurm", c.args);
     ASSERT_TRUE(line.run) << ::testing::PrintToString(c.args) << ": " << line.text;
-    EXPECT_EQ(line.run->computer, c.computer) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(line.run->run.computerSkills, c.computer) << ::testing::PrintToString(c.args);
   }
 }
 
@@ -329,7 +329,7 @@ TEST(CommandLine, WithoutXdgConfigHomeTheFileIsInHome) {
   const platform::CommandLine line = parse("zigwurm", {});
   setenv("HOME", home.c_str(), 1);
   ASSERT_TRUE(line.run) << line.text;
-  EXPECT_EQ(line.run->speedPercent, 25);
+  EXPECT_EQ(line.run->run.speedPercent, 25);
 }
 
 TEST(CommandLine, OnlyTheGameHasSettings) {
@@ -369,7 +369,7 @@ TEST(CommandLine, ZigwurmRecordsAndReplays) {
     EXPECT_EQ(line.run->record, c.record) << name;
     EXPECT_EQ(line.run->replay, c.replay) << name;
     EXPECT_EQ(line.run->timedemo, c.timedemo) << name;
-    EXPECT_EQ(line.run->sound, c.sound) << name;
+    EXPECT_EQ(line.run->run.soundDevice, c.sound.value_or(-1)) << name;
   }
 }
 

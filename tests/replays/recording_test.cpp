@@ -537,7 +537,7 @@ TEST_F(Recording, AReplayKeepsTheRecordedPace) {
     startHeadless(false);
     platform::Options options;
     options.replay = "slow.zwr";
-    options.speedPercent = 80;
+    options.run.speedPercent = 80;
     options.speedGiven = c.speedGiven;
     platform::runtime().settings.speedPercent = 80;
     platform::startReplays("zigwurm", options);
@@ -595,7 +595,7 @@ namespace {
 TEST_F(Recording, ComputerWormsPlayTheSameGameFromTheSameSeedAndReplayWithoutThem) {
   const auto play = [](uint32_t seed) {
     platform::RunSettings settings;
-    settings.computer = {platform::Skill::hard, platform::Skill::easy, platform::Skill::none, platform::Skill::none};
+    settings.computerSkills = {platform::Skill::hard, platform::Skill::easy, platform::Skill::none, platform::Skill::none};
     settings.seed = seed;
     platform::installHost(std::make_unique<platform::HeadlessHost>(), settings);
     openGraphics(vgaDriver, vgaHighMode, "");
@@ -614,7 +614,7 @@ TEST_F(Recording, ComputerWormsPlayTheSameGameFromTheSameSeedAndReplayWithoutThe
   EXPECT_GT(first.second[0], 0) << "the hard worm ate nothing in 600 ticks";
 
   platform::RunSettings computer;
-  computer.computer = {platform::Skill::none, platform::Skill::normal, platform::Skill::normal, platform::Skill::none};
+  computer.computerSkills = {platform::Skill::none, platform::Skill::normal, platform::Skill::normal, platform::Skill::none};
   platform::installHost(std::make_unique<platform::HeadlessHost>(), computer);
   auto& live = static_cast<platform::HeadlessHost&>(*platform::runtime().host);
   live.key(1'500'000, '0');
