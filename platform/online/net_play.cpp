@@ -14,7 +14,7 @@
 #include "program.h"
 #include "replay/replay.h"
 #include "run/file_names.h"
-#include "run/live_source.h"
+#include "run/random_numbers.h"
 #include "run/named_file.h"
 #include "services/runtime.h"
 

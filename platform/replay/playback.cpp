@@ -6,7 +6,7 @@
 
 #include "console.h"
 #include "run/file_names.h"
-#include "run/live_source.h"
+#include "run/random_numbers.h"
 #include "services/runtime.h"
 
 namespace platform {

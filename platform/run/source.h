@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -70,5 +71,12 @@ class Source {
   virtual void runEnding() = 0;
   virtual int runEnded(int status) = 0;
 };
+
+struct RunSettings;
+
+// The run as it happens, which every run starts from: the keys the players
+// type (and the computer worms beside them), the files on the disk, numbers
+// from the settings' seed or the clock's.
+std::unique_ptr<Source> liveSource(const RunSettings& settings);
 
 }  // namespace platform

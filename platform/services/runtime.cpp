@@ -8,7 +8,6 @@
 
 #include "console.h"
 #include "hosts/screenshot.h"
-#include "run/live_source.h"
 
 ExitStep exitProc = nullptr;
 
@@ -33,7 +32,7 @@ namespace {
 // A platform used before any host is installed (a tool, a test of one
 // service) answers as the run as it happens.
 [[maybe_unused]] const bool liveFromTheStart =
-    (theRuntime.source = std::make_unique<LiveSource>(theRuntime.settings), true);
+    (theRuntime.source = liveSource(theRuntime.settings), true);
 }  // namespace
 
 void installHost(std::unique_ptr<Host> host, RunSettings settings) {
@@ -52,7 +51,7 @@ void installHost(std::unique_ptr<Host> host, RunSettings settings) {
   rt.idlePolls = 0;
   rt.lastPresent = rt.lastPoll = -1'000'000;
   rt.source.reset();
-  rt.source = std::make_unique<LiveSource>(rt.settings);
+  rt.source = liveSource(rt.settings);
   rt.host = std::move(host);
   interrupted = 0;
   closeAsked = 0;

@@ -63,7 +63,7 @@ inline Runtime& runtime() { return theRuntime; }
 inline Source& source() { return *theRuntime.source; }
 
 // Starts the platform anew on this host: blank screen, default graphics and
-// console settings, and the run as it happens (a LiveSource).
+// console settings, and the run as it happens (liveSource).
 void installHost(std::unique_ptr<Host> host, RunSettings settings = {});
 // From here the run's answers come from `source`, which may hold the one
 // before it.

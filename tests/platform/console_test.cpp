@@ -8,7 +8,7 @@
 #include "console.h"
 #include "graphics.h"
 #include "services/fonts.h"
-#include "run/live_source.h"
+#include "run/random_numbers.h"
 #include "services/runtime.h"
 #include "test_support.h"
 

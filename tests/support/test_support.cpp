@@ -10,7 +10,7 @@
 #include "console.h"
 #include "graphics.h"
 #include "hosts/screen_png.h"
-#include "run/live_source.h"
+#include "run/random_numbers.h"
 #include "services/runtime.h"
 
 namespace {
@@ -68,7 +68,7 @@ platform::HeadlessHost& startHeadless(bool openScreen) {
 void useSeed(uint32_t seed) {
   platform::RunSettings& settings = platform::runtime().settings;
   settings.seed = seed;
-  platform::useSource(std::make_unique<platform::LiveSource>(settings));
+  platform::useSource(platform::liveSource(settings));
 }
 
 const platform::IndexedScreen& currentScreen() { return platform::runtime().screen; }
