@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -90,6 +91,127 @@ std::string usageProblem(const CLI::App& app, const CLI::ParseError& error, std:
   return error.what();
 }
 
+// What the game's command line gave, before it is checked and joined with
+// the settings file.
+struct GameArguments {
+  std::optional<std::string> configFile, levelFolder;
+  std::optional<int> speed, sound;
+  std::optional<std::string> computerList, skill, hostPort, join;
+  CLI::Option* speedOption = nullptr;
+  std::array<CLI::Option*, 2> levelOptions{};  // --level, --levels
+  CLI::Option* hostOption = nullptr;
+  std::array<CLI::Option*, 3> replayFiles{};  // --record, --replay, --timedemo: one at most
+};
+
+bool given(const CLI::Option* option) { return option && option->count() > 0; }
+
+// CLI11 writes what it reads into `a` and `options`, which must stay put.
+void addGameOptions(CLI::App& app, Options& options, GameArguments& a) {
+  app.add_option("--config", a.configFile, "Read the settings from FILE instead of zigwurm.toml")->option_text("FILE");
+  a.speedOption = app.add_option("--speed", a.speed, "The game's pace in per cent, 10 to 400 (100: as it always was)")
+                      ->check(wholeNumber(slowestSpeed, fastestSpeed))
+                      ->option_text("PERCENT");
+  a.replayFiles = {
+      app.add_option("--record", options.record, "Record every game of the run into FILE, a new file")->option_text("FILE"),
+      app.add_option("--replay", options.replay, "Show the games recorded in FILE, then end")->option_text("FILE"),
+      app.add_option("--timedemo", options.timedemo, "Replay FILE without waits and print the ticks a second")
+          ->option_text("FILE"),
+  };
+  app.add_option("--sound", a.sound, "Play the music on device N of the sound menu without asking (0 silent)")
+      ->check(wholeNumber(0, 9))
+      ->option_text("N");
+  app.add_option("--computer", a.computerList, "The computer steers these players, such as 2,3,4")
+      ->option_text("LIST");
+  app.add_option("--skill", a.skill, "How well it steers them: easy, normal (the default) or hard")
+      ->check(CLI::Validator(
+          [](std::string& name) { return skillNamed(name) ? std::string() : name + " is not easy, normal or hard"; },
+          ""))
+      ->option_text("SKILL");
+  a.levelOptions = {
+      app.add_option("--level", options.run.firstLevel, "Begin every game at level N, LEVN.DAT")
+          ->check(wholeNumber(1, 999))
+          ->option_text("N"),
+      app.add_option("--levels", a.levelFolder, "Read the level files from DIR only: a level pack")->option_text("DIR"),
+  };
+  a.hostOption = app.add_option("--host", a.hostPort,
+                                "Host a game that others join over the network, on UDP port PORT (" +
+                                    std::to_string(net::defaultPort) + " if none)")
+                     ->expected(0, 1)
+                     ->option_text("[PORT]");
+  app.add_option("--join", a.join,
+                 "Join the game hosted at HOST, on UDP port PORT (" + std::to_string(net::defaultPort) + " if none)")
+      ->option_text("HOST[:PORT]");
+}
+
+// Player numbers 1 to 4, by commas, all at the one skill.
+void readComputerPlayers(const std::string& list, const std::optional<std::string>& skill, Options& options) {
+  for (std::string_view rest = list;;) {
+    const std::string_view number = rest.substr(0, rest.find(','));
+    if (number.size() != 1 || number[0] < '1' || number[0] > '4')
+      throw CLI::ValidationError("--computer", std::string(number) + " is not a player from 1 to 4");
+    options.run.computerSkills[size_t(number[0] - '1')] = skillNamed(skill.value_or("normal")).value();
+    if (number.size() == rest.size()) return;
+    rest.remove_prefix(number.size() + 1);
+  }
+}
+
+uint16_t portNamed(const std::string& text, const char* option) {
+  std::string checked = text;
+  if (const std::string problem = wholeNumber(1, 65535)(checked); !problem.empty())
+    throw CLI::ValidationError(option, "the port " + problem);
+  return static_cast<uint16_t>(std::stoi(text));
+}
+
+// HOST or HOST:PORT.
+void readJoin(const std::string& join, Options& options) {
+  const size_t colon = join.rfind(':');
+  options.joinHost = join.substr(0, colon);
+  if (options.joinHost.empty()) throw CLI::ValidationError("--join", "needs the name or address of the host");
+  options.joinPort = colon == std::string::npos ? net::defaultPort : portNamed(join.substr(colon + 1), "--join");
+}
+
+// What CLI11 cannot check alone: options that exclude each other, and the
+// values of lists and addresses.
+void checkGameArguments(const GameArguments& a, Options& options) {
+  const auto& [record, replay, timedemo] = a.replayFiles;
+  if (given(record) + given(replay) + given(timedemo) > 1)
+    throw CLI::ValidationError("only one of --record, --replay and --timedemo");
+  // A replay reads its levels from the recording.
+  for (const CLI::Option* level : a.levelOptions)
+    if (given(level) && (given(replay) || given(timedemo)))
+      throw CLI::ValidationError(level->get_name(), "not with --replay or --timedemo, which play the recorded levels");
+  if (a.skill && !a.computerList) throw CLI::ValidationError("--skill", "only with --computer");
+  if (a.computerList) readComputerPlayers(*a.computerList, a.skill, options);
+  const bool hosting = given(a.hostOption);
+  if (hosting && a.join) throw CLI::ValidationError("only one of --host and --join");
+  if (hosting || a.join)
+    for (const CLI::Option* replaying : {replay, timedemo})
+      if (given(replaying)) throw CLI::ValidationError(replaying->get_name(), "not with --host or --join");
+  if (a.join) {
+    // The host decides the pace and the levels.
+    for (const CLI::Option* hosts : {a.speedOption, a.levelOptions[0], a.levelOptions[1]})
+      if (given(hosts)) throw CLI::ValidationError(hosts->get_name(), "not with --join: the host decides it");
+    readJoin(*a.join, options);
+  }
+  if (hosting) options.hostPort = a.hostPort && !a.hostPort->empty() ? portNamed(*a.hostPort, "--host") : net::defaultPort;
+  if (a.levelFolder && !std::filesystem::is_directory(*a.levelFolder))
+    throw CLI::ValidationError("--levels", *a.levelFolder + " is not a folder");
+}
+
+// The command line first, then the settings file.
+void joinSettings(const GameArguments& a, const ConfigFile& config, Options& options) {
+  options.run.keys = KeyBindings(config.keys);
+  options.run.speedPercent = a.speed.value_or(config.speedPercent.value_or(100));
+  options.speedGiven = a.speed.has_value();
+  if (a.sound) options.run.soundDevice = static_cast<int16_t>(*a.sound);
+  else if (config.soundDevice) options.run.soundDevice = static_cast<int16_t>(*config.soundDevice);
+  options.run.levelFolder = a.levelFolder.value_or("");
+  for (size_t p = 0; p < options.run.computerSkills.size(); ++p)
+    if (options.run.computerSkills[p] == Skill::none) options.run.computerSkills[p] = config.computerSkills[p];
+  options.pads = true;
+  if (const std::string folder = configFolder(); !folder.empty()) options.padMappings = folder + "/gamecontrollerdb.txt";
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::string& program, std::span<char* const> args) {
@@ -103,108 +225,15 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
   app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (Alt+Enter toggles)")
       ->disable_flag_override();
   const bool game = program == "zigwurm";
-  std::optional<std::string> configFile, levelFolder;
-  std::optional<int> speed, sound;
-  std::optional<std::string> computerList, skill, hostPort, join;
-  CLI::Option* levelOptions[2] = {nullptr, nullptr};
-  CLI::Option* hostOption = nullptr;
-  // zigwurm's replays: one file to record, replay or time.
-  std::vector<CLI::Option*> replayFiles;
-  if (!game)
-    app.add_option("FILE", options.run.levelFile, "The level file to open and save, instead of LEV.DAT")
-        ->option_text("FILE");
-  if (game) {
-    app.add_option("--config", configFile, "Read the settings from FILE instead of zigwurm.toml")
-        ->option_text("FILE");
-    app.add_option("--speed", speed, "The game's pace in per cent, 10 to 400 (100: as it always was)")
-        ->check(wholeNumber(slowestSpeed, fastestSpeed))
-        ->option_text("PERCENT");
-    replayFiles = {
-        app.add_option("--record", options.record, "Record every game of the run into FILE, a new file")->option_text("FILE"),
-        app.add_option("--replay", options.replay, "Show the games recorded in FILE, then end")->option_text("FILE"),
-        app.add_option("--timedemo", options.timedemo, "Replay FILE without waits and print the ticks a second")
-            ->option_text("FILE"),
-    };
-    app.add_option("--sound", sound, "Play the music on device N of the sound menu without asking (0 silent)")
-        ->check(wholeNumber(0, 9))
-        ->option_text("N");
-    app.add_option("--computer", computerList, "The computer steers these players, such as 2,3,4")
-        ->option_text("LIST");
-    app.add_option("--skill", skill, "How well it steers them: easy, normal (the default) or hard")
-        ->check(CLI::Validator(
-            [](std::string& name) { return skillNamed(name) ? std::string() : name + " is not easy, normal or hard"; },
-            ""))
-        ->option_text("SKILL");
-    levelOptions[0] = app.add_option("--level", options.run.firstLevel, "Begin every game at level N, LEVN.DAT")
-                          ->check(wholeNumber(1, 999))
-                          ->option_text("N");
-    levelOptions[1] = app.add_option("--levels", levelFolder, "Read the level files from DIR only: a level pack")
-                          ->option_text("DIR");
-    hostOption = app.add_option("--host", hostPort,
-                   "Host a game that others join over the network, on UDP port PORT (" +
-                       std::to_string(net::defaultPort) + " if none)")
-        ->expected(0, 1)
-        ->option_text("[PORT]");
-    app.add_option("--join", join, "Join the game hosted at HOST, on UDP port PORT (" +
-                                       std::to_string(net::defaultPort) + " if none)")
-        ->option_text("HOST[:PORT]");
-  }
-  const auto given = [](const CLI::Option* option) { return option->count() > 0; };
+  GameArguments arguments;
+  CLI::Option* levelFile = nullptr;
+  if (game) addGameOptions(app, options, arguments);
+  else levelFile = app.add_option("FILE", options.run.levelFile, "The level file to open and save, instead of LEV.DAT")
+                       ->option_text("FILE");
   try {
     app.parse(static_cast<int>(args.size()), args.data());
-    if (std::count_if(replayFiles.begin(), replayFiles.end(), given) > 1)
-      throw CLI::ValidationError("only one of --record, --replay and --timedemo");
-    // A replay reads its levels from the recording.
-    for (const CLI::Option* level : levelOptions)
-      if (level && given(level) && (given(replayFiles[1]) || given(replayFiles[2])))
-        throw CLI::ValidationError(level->get_name(), "not with --replay or --timedemo, which play the recorded levels");
-    if (skill && !computerList) throw CLI::ValidationError("--skill", "only with --computer");
-    if (computerList) {
-      // Player numbers 1 to 4, by commas.
-      std::string_view rest = *computerList;
-      while (true) {
-        const std::string_view number = rest.substr(0, rest.find(','));
-        if (number.size() != 1 || number[0] < '1' || number[0] > '4')
-          throw CLI::ValidationError("--computer", std::string(number) + " is not a player from 1 to 4");
-        options.run.computerSkills[size_t(number[0] - '1')] = skillNamed(skill.value_or("normal")).value();
-        if (number.size() == rest.size()) break;
-        rest.remove_prefix(number.size() + 1);
-      }
-    }
-    const bool hosting = hostOption && given(hostOption);
-    if (hosting || join) {
-      if (hosting && join) throw CLI::ValidationError("only one of --host and --join");
-      for (const CLI::Option* replaying : {replayFiles[1], replayFiles[2]})
-        if (given(replaying)) throw CLI::ValidationError(replaying->get_name(), "not with --host or --join");
-    }
-    if (join) {
-      // The host decides the pace and the levels.
-      for (const CLI::Option* hosts : {app.get_option("--speed"), levelOptions[0], levelOptions[1]})
-        if (given(hosts)) throw CLI::ValidationError(hosts->get_name(), "not with --join: the host decides it");
-      const size_t colon = join->rfind(':');
-      const std::string port = colon == std::string::npos ? "" : join->substr(colon + 1);
-      options.joinHost = join->substr(0, colon);
-      options.joinPort = net::defaultPort;
-      if (options.joinHost.empty()) throw CLI::ValidationError("--join", "needs the name or address of the host");
-      if (colon != std::string::npos) {
-        std::string text = port;
-        if (const std::string problem = wholeNumber(1, 65535)(text); !problem.empty())
-          throw CLI::ValidationError("--join", "the port " + problem);
-        options.joinPort = static_cast<uint16_t>(std::stoi(port));
-      }
-    }
-    if (hosting) {
-      options.hostPort = net::defaultPort;
-      if (hostPort && !hostPort->empty()) {
-        std::string text = *hostPort;
-        if (const std::string problem = wholeNumber(1, 65535)(text); !problem.empty())
-          throw CLI::ValidationError("--host", "the port " + problem);
-        options.hostPort = static_cast<uint16_t>(std::stoi(*hostPort));
-      }
-    }
-    if (levelFolder && !std::filesystem::is_directory(*levelFolder))
-      throw CLI::ValidationError("--levels", *levelFolder + " is not a folder");
-    if (!game && given(app.get_option("FILE")) && options.run.levelFile.empty())
+    if (game) checkGameArguments(arguments, options);
+    if (given(levelFile) && options.run.levelFile.empty())
       throw CLI::ValidationError("FILE", "the level file needs a name");
   } catch (const CLI::CallForHelp&) {
     return {std::nullopt, 0, app.help()};
@@ -215,19 +244,9 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
             program + ": " + usageProblem(app, error, args) + " (try '" + program + " --help')\n"};
   }
   if (game) {
-    const ConfigRead config = readGameConfig(configFile);
+    const ConfigRead config = readGameConfig(arguments.configFile);
     if (!config.settings) return {std::nullopt, usageError, program + ": " + config.error + "\n"};
-    options.run.keys = KeyBindings(config.settings->keys);
-    options.run.speedPercent = speed.value_or(config.settings->speedPercent.value_or(100));
-    options.speedGiven = speed.has_value();
-    if (sound) options.run.soundDevice = static_cast<int16_t>(*sound);
-    else if (config.settings->soundDevice) options.run.soundDevice = static_cast<int16_t>(*config.settings->soundDevice);
-    options.run.levelFolder = levelFolder.value_or("");
-    for (size_t p = 0; p < options.run.computerSkills.size(); ++p)
-      if (options.run.computerSkills[p] == Skill::none) options.run.computerSkills[p] = config.settings->computerSkills[p];
-    options.pads = true;
-    if (const std::string folder = configFolder(); !folder.empty())
-      options.padMappings = folder + "/gamecontrollerdb.txt";
+    joinSettings(arguments, *config.settings, options);
   }
   return {options, 0, ""};
 }
