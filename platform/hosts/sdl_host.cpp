@@ -17,6 +17,7 @@
 
 #include "hosts/desktop_errors.h"
 #include "hosts/picture_layout.h"
+#include "hosts/real_clock.h"
 #include "hosts/x11_wakeups.h"
 #include "controls/gamepads.h"
 #include "controls/key_bindings.h"
@@ -66,14 +67,11 @@ class SdlHost : public Host {
   void pollInput(Input& input, int64_t restUntil) override;
   void present(IndexedScreen& screen, const CursorImage& cursor) override;
   bool needsPresent() const override { return needsPresent_; }
-  int64_t nowMicros() override {
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count();
-  }
+  int64_t nowMicros() override { return realMicros() - start_; }
   void sleepUntil(int64_t micros) override;
   void showNotice(const std::string& line) override;
 
  private:
-  using Clock = std::chrono::steady_clock;
   static constexpr int64_t padLookMicros = 20'000;
   static constexpr int64_t savedTitleMicros = 3'000'000;
 
@@ -92,7 +90,7 @@ class SdlHost : public Host {
   std::string title_;
   Options options_;
   Gamepads pads_;
-  Clock::time_point start_ = Clock::now();
+  int64_t start_ = realMicros();
   SDL_Window* window_ = nullptr;
   int windowWidth_ = 0, windowHeight_ = 0;  // the size the layout was made for
   PictureLayout layout_;

@@ -1,7 +1,6 @@
 #include "online/net_play.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "console.h"
 #include "controls/key_bindings.h"
 #include "data_files.h"
+#include "hosts/real_clock.h"
 #include "program.h"
 #include "replay/replay.h"
 #include "run/file_names.h"
@@ -31,12 +31,6 @@ constexpr size_t largestLevelFile = size_t{256} << 10;
 // for a tick's keys that sit in another's socket.
 constexpr int64_t longestOnlineRestMicros = 2'000, onlineWaitSliceMicros = 5'000;
 constexpr std::string_view fontName = "SANS.CHR";
-
-int64_t realMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // Machines of another build may play by other rules: they are told apart by
 // the version.
