@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "replay/replay_file.h"
+#include "run/recorded_file.h"
 #include "services/keyboard.h"
 
 namespace platform::net {
