@@ -215,6 +215,11 @@ Inputs readInputs(ByteReader& in) {
 
 }  // namespace
 
+bool goesReliably(const Message& message) {
+  return !std::holds_alternative<Inputs>(message) && !std::holds_alternative<Ping>(message) &&
+         !std::holds_alternative<Pong>(message);
+}
+
 std::vector<uint8_t> encode(const Message& message) {
   std::vector<uint8_t> bytes{static_cast<uint8_t>(message.index() + 1)};
   ByteWriter out(bytes);

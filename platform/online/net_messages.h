@@ -139,6 +139,11 @@ struct Pong {
 using Message = std::variant<Hello, Welcome, Refused, Ready, GameStart, ScoresLeft, MachineLeft, OutOfStep,
                              SessionEnd, Inputs, Ping, Pong>;
 
+// Keys and pings go unreliably: a later one makes good one that is lost, and
+// a ping's time is of no use late. All else goes reliably and in order, and a
+// message that comes on the other channel is a bad packet.
+bool goesReliably(const Message& message);
+
 std::vector<uint8_t> encode(const Message& message);
 std::optional<Message> decode(std::span<const uint8_t> bytes);
 

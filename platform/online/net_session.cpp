@@ -80,15 +80,13 @@ size_t Session::readyMachines() const {
 }
 
 void Session::send(PeerId peer, const Message& message) {
-  const bool reliable = !std::holds_alternative<Inputs>(message) && !std::holds_alternative<Ping>(message) &&
-                        !std::holds_alternative<Pong>(message);
-  transport_.send(peer, reliable, encode(message));
+  transport_.send(peer, goesReliably(message), encode(message));
 }
 
 void Session::sendToJoiners(const Message& message) {
   const std::vector<uint8_t> bytes = encode(message);
   for (const Remote& r : remotes_)
-    if (r.player) transport_.send(r.peer, true, bytes);
+    if (r.player) transport_.send(r.peer, goesReliably(message), bytes);
 }
 
 void Session::pump(int64_t waitMicros) {
@@ -121,11 +119,7 @@ void Session::pump(int64_t waitMicros) {
 
 void Session::received(PeerId peer, const std::vector<uint8_t>& data, bool reliable) {
   std::optional<Message> message = decode(data);
-  // Session messages come only reliably, inputs and pings only not.
-  const bool unreliableKind = message && (std::holds_alternative<Inputs>(*message) ||
-                                          std::holds_alternative<Ping>(*message) ||
-                                          std::holds_alternative<Pong>(*message));
-  if (!message || reliable == unreliableKind) return bad(peer);
+  if (!message || reliable != goesReliably(*message)) return bad(peer);
   handle(peer, *message);
 }
 
@@ -251,9 +245,10 @@ GameStart Session::startGame(uint8_t players, uint32_t seed, std::vector<Recorde
     }
   }
   start.files = std::move(files);
-  const std::vector<uint8_t> bytes = encode(start);
+  const Message message = start;
+  const std::vector<uint8_t> bytes = encode(message);
   for (const Remote& r : remotes_)
-    if (r.ready && r.player) transport_.send(r.peer, true, bytes);
+    if (r.ready && r.player) transport_.send(r.peer, goesReliably(message), bytes);
   gameStart_ = start;
   return *takeGameStart();
 }
