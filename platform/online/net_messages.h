@@ -17,7 +17,7 @@
 
 namespace platform::net {
 
-inline constexpr uint16_t protocolVersion = 1;
+inline constexpr uint16_t protocolVersion = 2;
 inline constexpr uint16_t defaultPort = 26163;
 // A game start carries the host's level and font files.
 inline constexpr size_t largestMessage = size_t{1} << 20;
