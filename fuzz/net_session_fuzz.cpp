@@ -46,11 +46,6 @@ constexpr std::array<net::PeerId, 4> hostPeers{2, 3, 4, 5};
   std::abort();
 }
 
-bool goesReliably(const net::Message& message) {
-  return !std::holds_alternative<net::Inputs>(message) && !std::holds_alternative<net::Ping>(message) &&
-         !std::holds_alternative<net::Pong>(message);
-}
-
 void roundTrip(std::span<const uint8_t> bytes) {
   const std::optional<net::Message> message = net::decode(bytes);
   if (!message) return;
@@ -67,7 +62,7 @@ class QueueTransport final : public net::Transport {
   void send(net::PeerId, bool reliable, std::span<const uint8_t> bytes) override {
     const std::optional<net::Message> message = net::decode(bytes);
     if (!message) fault("a session sent a message that does not decode");
-    if (goesReliably(*message) != reliable) fault("a session sent a message on the other channel");
+    if (net::goesReliably(*message) != reliable) fault("a session sent a message on the other channel");
   }
   std::optional<Event> poll(int64_t) override {
     if (events_.empty()) return std::nullopt;
@@ -100,7 +95,7 @@ struct Machine {
     transport.arrive({Event::Kind::received, from, {bytes.begin(), bytes.end()}, reliable});
   }
   void hear(net::PeerId from, const net::Message& message) {
-    hear(from, net::encode(message), goesReliably(message));
+    hear(from, net::encode(message), net::goesReliably(message));
   }
 
   // A tick of the game: the title answers a welcome and takes a game that

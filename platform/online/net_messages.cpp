@@ -1,8 +1,6 @@
 #include "online/net_messages.h"
 
-#include <algorithm>
-#include <set>
-#include <string>
+#include "run/byte_fields.h"
 
 namespace platform::net {
 namespace {
@@ -25,84 +23,19 @@ enum Kind : uint8_t {
 constexpr uint32_t helloMagic = 0x4E575A5A;  // "ZZWN"
 constexpr uint32_t largestErrno = 4095;
 
-class Writer {
- public:
-  explicit Writer(Kind kind) { bytes.push_back(kind); }
-  void byte(uint8_t b) { bytes.push_back(b); }
-  void fixed(uint64_t n, int count) {
-    for (int i = 0; i < count; ++i) bytes.push_back(static_cast<uint8_t>(n >> (8 * i)));
-  }
-  void number(uint64_t n) {
-    for (; n >= 0x80; n >>= 7) bytes.push_back(static_cast<uint8_t>(n | 0x80));
-    bytes.push_back(static_cast<uint8_t>(n));
-  }
-  void blob(std::span<const uint8_t> b) {
-    number(b.size());
-    bytes.insert(bytes.end(), b.begin(), b.end());
-  }
-  std::vector<uint8_t> bytes;
-};
+// A host's files, which a joiner holds in memory by name: bare names, bytes
+// that one message carries, and errnos of the system's range.
+constexpr RecordedFilesForm messageFiles{.mostFiles = mostFiles, .longestName = largestFileName, .plainNames = true,
+                                         .largestFile = largestMessage, .largestError = largestErrno,
+                                         .errorWhenNone = true};
 
-// Reading past the end, or a field out of its bounds, makes the packet bad;
-// the first fault sticks and every later read gives zeros.
-class Reader {
- public:
-  explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  bool bad() const { return bad_; }
-  bool atEnd() const { return pos_ == bytes_.size(); }
-  size_t left() const { return bytes_.size() - pos_; }
-  void fail() { bad_ = true; }
-
-  uint8_t byte() {
-    if (bad_ || pos_ >= bytes_.size()) return fail(), 0;
-    return bytes_[pos_++];
-  }
-  uint64_t fixed(int count) {
-    uint64_t n = 0;
-    for (int i = 0; i < count; ++i) n |= uint64_t{byte()} << (8 * i);
-    return n;
-  }
-  uint64_t number(uint64_t limit) {
-    uint64_t n = 0;
-    for (int shift = 0; shift <= 35; shift += 7) {
-      const uint8_t b = byte();
-      n |= uint64_t{b & 0x7Fu} << shift;
-      if (!(b & 0x80)) {
-        if (n > limit) fail();
-        return bad_ ? 0 : n;
-      }
-    }
-    fail();
-    return 0;
-  }
-  std::span<const uint8_t> blob(size_t limit) {
-    const size_t n = static_cast<size_t>(number(limit));
-    if (bad_ || n > left()) return fail(), std::span<const uint8_t>{};
-    const auto taken = bytes_.subspan(pos_, n);
-    pos_ += n;
-    return taken;
-  }
-  // A count of entries of at least `entryBytes` each: never more than the
-  // rest of the packet could hold, nor than `limit`.
-  size_t count(size_t limit, size_t entryBytes) {
-    const size_t n = static_cast<size_t>(number(limit));
-    if (n > left() / entryBytes) fail();
-    return bad_ ? 0 : n;
-  }
-
- private:
-  std::span<const uint8_t> bytes_;
-  size_t pos_ = 0;
-  bool bad_ = false;
-};
-
-uint8_t playerNumber(Reader& in) {
+uint8_t playerNumber(ByteReader& in) {
   const uint8_t p = in.byte();
-  if (p < 1 || p > mostMachines) in.fail();
+  if (p < 1 || p > mostMachines) in.fail("a player number");
   return p;
 }
 
-void putKeys(Writer& out, const std::vector<PcKey>& keys) {
+void putKeys(ByteWriter& out, const std::vector<PcKey>& keys) {
   out.byte(static_cast<uint8_t>(keys.size()));
   for (const PcKey& k : keys) {
     out.byte(k.code);
@@ -110,64 +43,30 @@ void putKeys(Writer& out, const std::vector<PcKey>& keys) {
   }
 }
 
-std::vector<PcKey> readKeys(Reader& in) {
+std::vector<PcKey> readKeys(ByteReader& in) {
   const size_t n = in.count(mostTickKeys, 1);
   std::vector<PcKey> keys;
-  for (size_t i = 0; i < n && !in.bad(); ++i) {
+  for (size_t i = 0; i < n && !in.failed(); ++i) {
     const uint8_t code = in.byte();
     keys.push_back({code, code == 0 ? in.byte() : uint8_t{0}});
   }
   return keys;
 }
 
-void put(Writer& out, const Hello& m) {
+void put(ByteWriter& out, const Hello& m) {
   out.fixed(helloMagic, 4);
   out.fixed(m.version, 2);
   out.fixed(m.rules, 8);
 }
-void putFiles(Writer& out, const std::vector<RecordedFile>& files) {
-  out.number(files.size());
-  for (const RecordedFile& f : files) {
-    out.blob(std::span(reinterpret_cast<const uint8_t*>(f.name.data()), f.name.size()));
-    out.blob(f.bytes);
-    out.byte(static_cast<uint8_t>(f.failedStep));
-    out.number(f.error);
-  }
-}
-
-std::vector<RecordedFile> readFiles(Reader& in) {
-  std::vector<RecordedFile> files;
-  std::set<std::string> names;
-  for (size_t n = in.count(mostFiles, 4); n > 0 && !in.bad(); --n) {
-    RecordedFile& f = files.emplace_back();
-    const auto name = in.blob(largestFileName);
-    f.name.assign(name.begin(), name.end());
-    // A bare name, looked up in memory: nothing a path could reach.
-    const bool plain = std::all_of(f.name.begin(), f.name.end(), [](char c) {
-      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-             c == '-';
-    });
-    if (f.name.empty() || !plain || f.name[0] == '.' || !names.insert(f.name).second) in.fail();
-    const auto bytes = in.blob(largestMessage);
-    f.bytes.assign(bytes.begin(), bytes.end());
-    const uint8_t step = in.byte();
-    if (step > static_cast<uint8_t>(FileStep::close)) in.fail();
-    f.failedStep = static_cast<FileStep>(step);
-    f.error = static_cast<uint32_t>(in.number(largestErrno));
-    if ((f.failedStep == FileStep::none) != (f.error == 0)) in.fail();
-  }
-  return files;
-}
-
-void put(Writer& out, const Welcome& m) {
+void put(ByteWriter& out, const Welcome& m) {
   out.byte(m.player);
   out.number(m.speedPercent);
   out.number(static_cast<uint16_t>(m.firstLevel));
-  putFiles(out, m.files);
+  putRecordedFiles(out, m.files, messageFiles);
 }
-void put(Writer& out, const Refused& m) { out.byte(static_cast<uint8_t>(m.why)); }
-void put(Writer& out, const Ready& m) { out.byte(m.computer); }
-void put(Writer& out, const GameStart& m) {
+void put(ByteWriter& out, const Refused& m) { out.byte(static_cast<uint8_t>(m.why)); }
+void put(ByteWriter& out, const Ready& m) { out.byte(m.computer); }
+void put(ByteWriter& out, const GameStart& m) {
   out.number(m.game);
   out.byte(m.players);
   out.fixed(m.seed, 4);
@@ -176,24 +75,24 @@ void put(Writer& out, const GameStart& m) {
   out.byte(m.delay);
   for (const uint8_t skill : m.computer) out.byte(skill);
   out.blob(m.machines);
-  putFiles(out, m.files);
+  putRecordedFiles(out, m.files, messageFiles);
 }
-void put(Writer& out, const ScoresLeft& m) {
+void put(ByteWriter& out, const ScoresLeft& m) {
   out.number(m.game);
   out.byte(m.code);
 }
-void put(Writer& out, const MachineLeft& m) {
+void put(ByteWriter& out, const MachineLeft& m) {
   out.number(m.game);
   out.byte(m.player);
   out.number(m.tick);
 }
-void put(Writer& out, const OutOfStep& m) {
+void put(ByteWriter& out, const OutOfStep& m) {
   out.number(m.game);
   out.number(m.tick);
   out.byte(m.player);
 }
-void put(Writer&, const SessionEnd&) {}
-void put(Writer& out, const Inputs& m) {
+void put(ByteWriter&, const SessionEnd&) {}
+void put(ByteWriter& out, const Inputs& m) {
   out.number(m.game);
   out.number(m.needs);
   out.byte(static_cast<uint8_t>(m.machines.size()));
@@ -209,46 +108,46 @@ void put(Writer& out, const Inputs& m) {
     out.fixed(m.checkpoint->hash, 8);
   }
 }
-void put(Writer& out, const Ping& m) { out.fixed(m.stamp, 4); }
-void put(Writer& out, const Pong& m) { out.fixed(m.stamp, 4); }
+void put(ByteWriter& out, const Ping& m) { out.fixed(m.stamp, 4); }
+void put(ByteWriter& out, const Pong& m) { out.fixed(m.stamp, 4); }
 
 // Tick numbers stay far below the largest so that sums of them never wrap.
 constexpr uint64_t largestTick = uint64_t{1} << 30;
 
-Hello readHello(Reader& in) {
-  if (in.fixed(4) != helloMagic) in.fail();
+Hello readHello(ByteReader& in) {
+  if (in.fixed(4) != helloMagic) in.fail("no hello");
   Hello m;
   m.version = static_cast<uint16_t>(in.fixed(2));
   m.rules = in.fixed(8);
   return m;
 }
 
-Welcome readWelcome(Reader& in) {
+Welcome readWelcome(ByteReader& in) {
   Welcome m;
   m.player = playerNumber(in);
   m.speedPercent = static_cast<uint16_t>(in.number(UINT16_MAX));
   m.firstLevel = static_cast<int16_t>(in.number(INT16_MAX));
   // Player 1 is the host's.
-  if (m.player < 2 || m.speedPercent == 0 || m.firstLevel < 1) in.fail();
-  m.files = readFiles(in);
+  if (m.player < 2 || m.speedPercent == 0 || m.firstLevel < 1) in.fail("a welcome's player or pace");
+  m.files = readRecordedFiles(in, messageFiles);
   return m;
 }
 
-Refused readRefused(Reader& in) {
+Refused readRefused(ByteReader& in) {
   const uint8_t why = in.byte();
-  if (why < 1 || why > 3) in.fail();
+  if (why < 1 || why > 3) in.fail("a refusal");
   return {static_cast<Refusal>(why)};
 }
 
-uint8_t skill(Reader& in) {
+uint8_t skill(ByteReader& in) {
   const uint8_t s = in.byte();
-  if (s > hardestSkill) in.fail();
+  if (s > hardestSkill) in.fail("a skill");
   return s;
 }
 
-Ready readReady(Reader& in) { return {skill(in)}; }
+Ready readReady(ByteReader& in) { return {skill(in)}; }
 
-GameStart readGameStart(Reader& in) {
+GameStart readGameStart(ByteReader& in) {
   GameStart m;
   m.game = static_cast<uint32_t>(in.number(UINT32_MAX));
   m.players = playerNumber(in);
@@ -256,26 +155,26 @@ GameStart readGameStart(Reader& in) {
   m.speedPercent = static_cast<uint16_t>(in.number(UINT16_MAX));
   m.firstLevel = static_cast<int16_t>(in.number(INT16_MAX));
   m.delay = in.byte();
-  if (m.speedPercent == 0 || m.firstLevel < 1 || m.delay < 1) in.fail();
+  if (m.speedPercent == 0 || m.firstLevel < 1 || m.delay < 1) in.fail("a game's pace or delay");
   for (uint8_t& s : m.computer) s = skill(in);
   const auto machines = in.blob(mostMachines);
   m.machines.assign(machines.begin(), machines.end());
   // Player numbers rising from the host's 1.
-  if (m.machines.empty() || m.machines[0] != 1) in.fail();
+  if (m.machines.empty() || m.machines[0] != 1) in.fail("no host among the machines");
   for (size_t i = 1; i < m.machines.size(); ++i)
-    if (m.machines[i] <= m.machines[i - 1] || m.machines[i] > mostMachines) in.fail();
-  m.files = readFiles(in);
+    if (m.machines[i] <= m.machines[i - 1] || m.machines[i] > mostMachines) in.fail("machines not rising");
+  m.files = readRecordedFiles(in, messageFiles);
   return m;
 }
 
-ScoresLeft readScoresLeft(Reader& in) {
+ScoresLeft readScoresLeft(ByteReader& in) {
   ScoresLeft m;
   m.game = static_cast<uint32_t>(in.number(UINT32_MAX));
   m.code = in.byte();
   return m;
 }
 
-MachineLeft readMachineLeft(Reader& in) {
+MachineLeft readMachineLeft(ByteReader& in) {
   MachineLeft m;
   m.game = static_cast<uint32_t>(in.number(UINT32_MAX));
   m.player = playerNumber(in);
@@ -283,7 +182,7 @@ MachineLeft readMachineLeft(Reader& in) {
   return m;
 }
 
-OutOfStep readOutOfStep(Reader& in) {
+OutOfStep readOutOfStep(ByteReader& in) {
   OutOfStep m;
   m.game = static_cast<uint32_t>(in.number(UINT32_MAX));
   m.tick = static_cast<uint32_t>(in.number(largestTick));
@@ -291,22 +190,22 @@ OutOfStep readOutOfStep(Reader& in) {
   return m;
 }
 
-Inputs readInputs(Reader& in) {
+Inputs readInputs(ByteReader& in) {
   Inputs m;
   m.game = static_cast<uint32_t>(in.number(UINT32_MAX));
   m.needs = static_cast<uint32_t>(in.number(largestTick));
   const size_t machines = in.byte();
-  if (machines > mostMachines) in.fail();
-  for (size_t i = 0; i < machines && !in.bad(); ++i) {
+  if (machines > mostMachines) in.fail("too many machines");
+  for (size_t i = 0; i < machines && !in.failed(); ++i) {
     MachineInputs& machine = m.machines.emplace_back();
     machine.player = playerNumber(in);
     machine.firstTick = static_cast<uint32_t>(in.number(largestTick));
     const size_t ticks = in.byte();
-    if (ticks > inputWindow || machine.firstTick < 1) in.fail();
-    for (size_t t = 0; t < ticks && !in.bad(); ++t) machine.ticks.push_back(readKeys(in));
+    if (ticks > inputWindow || machine.firstTick < 1) in.fail("ticks out of the window");
+    for (size_t t = 0; t < ticks && !in.failed(); ++t) machine.ticks.push_back(readKeys(in));
   }
   const uint8_t hasCheckpoint = in.byte();
-  if (hasCheckpoint > 1) in.fail();
+  if (hasCheckpoint > 1) in.fail("a screen hash");
   if (hasCheckpoint == 1) {
     const auto tick = static_cast<uint32_t>(in.number(largestTick));
     m.checkpoint = Checkpoint{tick, in.fixed(8)};
@@ -316,15 +215,21 @@ Inputs readInputs(Reader& in) {
 
 }  // namespace
 
+bool goesReliably(const Message& message) {
+  return !std::holds_alternative<Inputs>(message) && !std::holds_alternative<Ping>(message) &&
+         !std::holds_alternative<Pong>(message);
+}
+
 std::vector<uint8_t> encode(const Message& message) {
-  Writer out(static_cast<Kind>(message.index() + 1));
+  std::vector<uint8_t> bytes{static_cast<uint8_t>(message.index() + 1)};
+  ByteWriter out(bytes);
   std::visit([&out](const auto& m) { put(out, m); }, message);
-  return std::move(out.bytes);
+  return bytes;
 }
 
 std::optional<Message> decode(std::span<const uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > largestMessage) return std::nullopt;
-  Reader in(bytes.subspan(1));
+  ByteReader in(bytes.subspan(1), ByteReader::OnFault::stick);
   Message m;
   switch (bytes[0]) {
     case helloKind: m = readHello(in); break;
@@ -342,7 +247,7 @@ std::optional<Message> decode(std::span<const uint8_t> bytes) {
     default: return std::nullopt;
   }
   // Nothing may follow the fields.
-  if (in.bad() || !in.atEnd()) return std::nullopt;
+  if (in.failed() || in.left() != 0) return std::nullopt;
   return m;
 }
 

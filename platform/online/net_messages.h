@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "replay/replay_file.h"
+#include "run/recorded_file.h"
 #include "services/keyboard.h"
 
 namespace platform::net {
 
-inline constexpr uint16_t protocolVersion = 1;
+inline constexpr uint16_t protocolVersion = 2;
 inline constexpr uint16_t defaultPort = 26163;
 // A game start carries the host's level and font files.
 inline constexpr size_t largestMessage = size_t{1} << 20;
@@ -137,6 +138,11 @@ struct Pong {
 // the one written.
 using Message = std::variant<Hello, Welcome, Refused, Ready, GameStart, ScoresLeft, MachineLeft, OutOfStep,
                              SessionEnd, Inputs, Ping, Pong>;
+
+// Keys and pings go unreliably: a later one makes good one that is lost, and
+// a ping's time is of no use late. All else goes reliably and in order, and a
+// message that comes on the other channel is a bad packet.
+bool goesReliably(const Message& message);
 
 std::vector<uint8_t> encode(const Message& message);
 std::optional<Message> decode(std::span<const uint8_t> bytes);

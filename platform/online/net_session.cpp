@@ -12,6 +12,15 @@ constexpr size_t roundTripsKept = 16;
 // Before any round trip is measured: a slow link's.
 constexpr int64_t unmeasuredOneWayMicros = 100'000;
 
+// A visitor of the kinds it names, and of every other by its generic call.
+template <typename... Calls>
+struct Overloaded : Calls... {
+  using Calls::operator()...;
+};
+// Clang 14 deduces no aggregate's arguments without a guide.
+template <typename... Calls>
+Overloaded(Calls...) -> Overloaded<Calls...>;
+
 std::string refusalText(Refusal why) {
   switch (why) {
     case Refusal::full: return "the game has four machines already";
@@ -80,15 +89,13 @@ size_t Session::readyMachines() const {
 }
 
 void Session::send(PeerId peer, const Message& message) {
-  const bool reliable = !std::holds_alternative<Inputs>(message) && !std::holds_alternative<Ping>(message) &&
-                        !std::holds_alternative<Pong>(message);
-  transport_.send(peer, reliable, encode(message));
+  transport_.send(peer, goesReliably(message), encode(message));
 }
 
 void Session::sendToJoiners(const Message& message) {
   const std::vector<uint8_t> bytes = encode(message);
   for (const Remote& r : remotes_)
-    if (r.player) transport_.send(r.peer, true, bytes);
+    if (r.player) transport_.send(r.peer, goesReliably(message), bytes);
 }
 
 void Session::pump(int64_t waitMicros) {
@@ -121,11 +128,7 @@ void Session::pump(int64_t waitMicros) {
 
 void Session::received(PeerId peer, const std::vector<uint8_t>& data, bool reliable) {
   std::optional<Message> message = decode(data);
-  // Session messages come only reliably, inputs and pings only not.
-  const bool unreliableKind = message && (std::holds_alternative<Inputs>(*message) ||
-                                          std::holds_alternative<Ping>(*message) ||
-                                          std::holds_alternative<Pong>(*message));
-  if (!message || reliable == unreliableKind) return bad(peer);
+  if (!message || reliable != goesReliably(*message)) return bad(peer);
   handle(peer, *message);
 }
 
@@ -141,64 +144,72 @@ void Session::bad(PeerId peer) {
 void Session::handle(PeerId peer, const Message& message) {
   Remote* from = remote(peer);
   if (!from) return;
-  if (role_ == Role::host) {
-    if (const auto* m = std::get_if<Hello>(&message)) return hello(peer, *m);
-    if (!from->player) return bad(peer);  // nothing before the hello
-    if (const auto* m = std::get_if<Ready>(&message)) {
-      if (from->ready) return bad(peer);
-      from->ready = true;
-      from->computer = m->computer;
-      notice("a machine at " + transport_.peerName(peer) + " joined as player " + std::to_string(from->player));
-      return;
-    }
-    if (const auto* m = std::get_if<Inputs>(&message)) return inputs(peer, *m);
-    if (const auto* m = std::get_if<Ping>(&message)) return send(peer, Pong{m->stamp});
-    if (const auto* m = std::get_if<Pong>(&message)) {
-      // Stamps wrap at 32 bits; one that is no ping's of the last seconds is dropped.
-      const uint32_t trip = static_cast<uint32_t>(clock_()) - m->stamp;
-      if (trip < 10'000'000) {
-        from->roundTrips.push_back(trip);
-        if (from->roundTrips.size() > roundTripsKept) from->roundTrips.erase(from->roundTrips.begin());
-      }
-      return;
-    }
-    return bad(peer);
-  }
+  if (role_ == Role::host) return hostHears(*from, message);
   // A joiner hears only its host.
-  std::visit(
-      [&](const auto& m) {
-        using T = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<T, Welcome>) {
-          if (welcome_ || refused_) return bad(peer);
-          welcome_ = m;
-          player_ = m.player;
-        } else if constexpr (std::is_same_v<T, Refused>) {
-          if (welcome_ || refused_) return bad(peer);
-          refused_ = m.why;
-          notice(transport_.peerName(peer) + " refused to let this machine join: " + refusalText(m.why));
-        } else if constexpr (std::is_same_v<T, GameStart>) {
-          if (!welcome_) return bad(peer);
-          gameStart_ = m;
-        } else if constexpr (std::is_same_v<T, ScoresLeft>) {
-          if (game_ && game_->number == m.game) scoresLeft_ = m.code;
-        } else if constexpr (std::is_same_v<T, MachineLeft>) {
-          if (game_ && game_->number == m.game && game_->plays(m.player) && m.player != player_ &&
-              !game_->leftAt[m.player])
-            game_->leftAt[m.player] = std::max(m.tick, game_->next);
-          notice("player " + std::to_string(m.player) + "'s machine left");
-        } else if constexpr (std::is_same_v<T, OutOfStep>) {
-          if (game_ && game_->number == m.game && !outOfStep_) outOfStep_ = m;
-        } else if constexpr (std::is_same_v<T, SessionEnd>) {
-          ended_ = true;
-        } else if constexpr (std::is_same_v<T, Inputs>) {
-          inputs(peer, m);
-        } else if constexpr (std::is_same_v<T, Ping>) {
-          send(peer, Pong{m.stamp});
-        } else {
-          bad(peer);
-        }
-      },
-      message);
+  joinerHears(peer, message);
+}
+
+void Session::hostHears(Remote& from, const Message& message) {
+  const PeerId peer = from.peer;
+  // Nothing before the hello.
+  if (!from.player && !std::holds_alternative<Hello>(message)) return bad(peer);
+  std::visit(Overloaded{
+                 [&](const Hello& m) { hello(peer, m); },
+                 [&](const Ready& m) {
+                   if (from.ready) return bad(peer);
+                   from.ready = true;
+                   from.computer = m.computer;
+                   notice("a machine at " + transport_.peerName(peer) + " joined as player " +
+                          std::to_string(from.player));
+                 },
+                 [&](const Inputs& m) { inputs(peer, m); },
+                 [&](const Ping& m) { send(peer, Pong{m.stamp}); },
+                 [&](const Pong& m) {
+                   // Stamps wrap at 32 bits; one that is no ping's of the last seconds is dropped.
+                   const uint32_t trip = static_cast<uint32_t>(clock_()) - m.stamp;
+                   if (trip >= 10'000'000) return;
+                   from.roundTrips.push_back(trip);
+                   if (from.roundTrips.size() > roundTripsKept) from.roundTrips.erase(from.roundTrips.begin());
+                 },
+                 [&](const auto&) { bad(peer); },
+             },
+             message);
+}
+
+void Session::joinerHears(PeerId peer, const Message& message) {
+  std::visit(Overloaded{
+                 [&](const Welcome& m) {
+                   if (welcome_ || refused_) return bad(peer);
+                   welcome_ = m;
+                   player_ = m.player;
+                 },
+                 [&](const Refused& m) {
+                   if (welcome_ || refused_) return bad(peer);
+                   refused_ = m.why;
+                   notice(transport_.peerName(peer) + " refused to let this machine join: " + refusalText(m.why));
+                 },
+                 [&](const GameStart& m) {
+                   if (!welcome_) return bad(peer);
+                   gameStart_ = m;
+                 },
+                 [&](const ScoresLeft& m) {
+                   if (game_ && game_->number == m.game) scoresLeft_ = m.code;
+                 },
+                 [&](const MachineLeft& m) {
+                   if (game_ && game_->number == m.game && game_->plays(m.player) && m.player != player_ &&
+                       !game_->leftAt[m.player])
+                     game_->leftAt[m.player] = std::max(m.tick, game_->next);
+                   notice("player " + std::to_string(m.player) + "'s machine left");
+                 },
+                 [&](const OutOfStep& m) {
+                   if (game_ && game_->number == m.game && !outOfStep_) outOfStep_ = m;
+                 },
+                 [&](const SessionEnd&) { ended_ = true; },
+                 [&](const Inputs& m) { inputs(peer, m); },
+                 [&](const Ping& m) { send(peer, Pong{m.stamp}); },
+                 [&](const auto&) { bad(peer); },
+             },
+             message);
 }
 
 void Session::hello(PeerId peer, const Hello& m) {
@@ -251,9 +262,10 @@ GameStart Session::startGame(uint8_t players, uint32_t seed, std::vector<Recorde
     }
   }
   start.files = std::move(files);
-  const std::vector<uint8_t> bytes = encode(start);
+  const Message message = start;
+  const std::vector<uint8_t> bytes = encode(message);
   for (const Remote& r : remotes_)
-    if (r.ready && r.player) transport_.send(r.peer, true, bytes);
+    if (r.ready && r.player) transport_.send(r.peer, goesReliably(message), bytes);
   gameStart_ = start;
   return *takeGameStart();
 }

@@ -125,6 +125,8 @@ class Session {
   void received(PeerId peer, const std::vector<uint8_t>& data, bool reliable);
   void bad(PeerId peer);
   void handle(PeerId peer, const Message& message);
+  void hostHears(Remote& from, const Message& message);
+  void joinerHears(PeerId peer, const Message& message);
   void hello(PeerId peer, const Hello& m);
   void inputs(PeerId peer, const Inputs& m);
   void store(uint8_t player, const MachineInputs& m);

@@ -2,13 +2,13 @@
 // game. docs/replays.md describes the bytes.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "run/recorded_file.h"
 
 namespace platform {
 
@@ -31,36 +31,6 @@ struct RecordedKeys {
 struct RecordedDraw {
   int16_t below;
   int16_t value;
-};
-
-enum class FileStep : uint8_t { none = 0, open = 1, read = 2, close = 3 };
-
-// A data file as the game saw it: the bytes it read, and the step that failed
-// with its errno. A file that does not exist fails at the open with ENOENT.
-struct RecordedFile {
-  std::string name;
-  std::vector<uint8_t> bytes;
-  FileStep failedStep = FileStep::none;
-  uint32_t error = 0;
-  bool operator==(const RecordedFile&) const = default;
-};
-
-// A game's reads of files held in memory, answered as the system answered
-// them: the handles are places in a list of open files.
-class FilesInMemory {
- public:
-  // -1 with errno when the file failed to open.
-  int open(const RecordedFile& file);
-  ssize_t read(int handle, uint8_t* buffer, size_t size);
-  int close(int handle);
-  void clear() { open_.clear(); }
-
- private:
-  struct Open {
-    const RecordedFile* file;
-    size_t read;
-  };
-  std::vector<Open> open_;
 };
 
 // The whole screen's hash (screenHash) after a number of looks at the keyboard.

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "replay/replay_file.h"
+#include "run/recorded_file.h"
 
 namespace platform {
 
