@@ -270,7 +270,7 @@ void host(platform::net::Transport& transport, Run& run, Figures& f) {
   const int64_t joinedBy = nowMicros() + joinMicros;
   while (s.readyMachines() + 1 < size_t(run.machines) && nowMicros() < joinedBy) s.pump(pumpSliceMicros);
   for (const int64_t titleEnds = nowMicros() + titleMicros; nowMicros() < titleEnds;) s.pump(pumpSliceMicros);
-  s.startGame(uint8_t(run.machines), 99, {});
+  s.startGame(uint8_t(run.machines), 99, 0, {});
   play(s, transport, run, 1, f);
 }
 

@@ -144,7 +144,7 @@ std::unique_ptr<Machine> hostInAGame() {
     m->hear(hostPeers[i], net::Ready{});
   }
   m->session.pump();
-  m->session.startGame(4, 1, {});
+  m->session.startGame(4, 1, 0, {});
   return m;
 }
 

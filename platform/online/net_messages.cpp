@@ -60,6 +60,7 @@ void put(ByteWriter& out, const Hello& m) {
 }
 void put(ByteWriter& out, const Welcome& m) {
   out.byte(m.player);
+  out.fixed(m.seed, 4);
   out.number(m.speedPercent);
   out.number(static_cast<uint16_t>(m.firstLevel));
   putRecordedFiles(out, m.files, messageFiles);
@@ -70,6 +71,7 @@ void put(ByteWriter& out, const GameStart& m) {
   out.number(m.game);
   out.byte(m.players);
   out.fixed(m.seed, 4);
+  out.number(m.draws);
   out.number(m.speedPercent);
   out.number(static_cast<uint16_t>(m.firstLevel));
   out.byte(m.delay);
@@ -125,6 +127,7 @@ Hello readHello(ByteReader& in) {
 Welcome readWelcome(ByteReader& in) {
   Welcome m;
   m.player = playerNumber(in);
+  m.seed = static_cast<uint32_t>(in.fixed(4));
   m.speedPercent = static_cast<uint16_t>(in.number(UINT16_MAX));
   m.firstLevel = static_cast<int16_t>(in.number(INT16_MAX));
   // Player 1 is the host's.
@@ -152,6 +155,7 @@ GameStart readGameStart(ByteReader& in) {
   m.game = static_cast<uint32_t>(in.number(UINT32_MAX));
   m.players = playerNumber(in);
   m.seed = static_cast<uint32_t>(in.fixed(4));
+  m.draws = static_cast<uint32_t>(in.number(mostDraws));
   m.speedPercent = static_cast<uint16_t>(in.number(UINT16_MAX));
   m.firstLevel = static_cast<int16_t>(in.number(INT16_MAX));
   m.delay = in.byte();

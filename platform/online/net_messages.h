@@ -28,6 +28,9 @@ inline constexpr size_t mostTickKeys = KeyQueue::capacity;
 // Ticks of input that one message carries for a machine.
 inline constexpr size_t inputWindow = 8;
 inline constexpr uint8_t mostMachines = 4;
+// A game starts its generator at most this many draws on: a few dozen
+// milliseconds to reach, and more than a session of thousands of games draws.
+inline constexpr uint32_t mostDraws = uint32_t{1} << 24;
 
 // Joiner to host, first of all.
 struct Hello {
@@ -36,10 +39,11 @@ struct Hello {
   bool operator==(const Hello&) const = default;
 };
 
-// Host to joiner: its player number, the host's pace and levels, and the
-// files that every game of the session reads (the font).
+// Host to joiner: its player number, the run's random seed, the host's pace
+// and levels, and the files that every game of the session reads (the font).
 struct Welcome {
   uint8_t player = 0;
+  uint32_t seed = 0;
   uint16_t speedPercent = 100;
   int16_t firstLevel = 1;
   std::vector<RecordedFile> files;
@@ -67,7 +71,10 @@ struct Ready {
 struct GameStart {
   uint32_t game = 0;
   uint8_t players = 1;  // the title's count
+  // The game's random numbers: a generator of this seed after this many
+  // draws, as the host's is when the game starts.
   uint32_t seed = 0;
+  uint32_t draws = 0;
   uint16_t speedPercent = 100;
   int16_t firstLevel = 1;
   uint8_t delay = 1;                  // ticks between a key typed and its tick

@@ -90,7 +90,7 @@ void startOnline(const std::string& program, const Options& options) {
 }
 
 OnlinePlay::OnlinePlay(const std::string& program, std::unique_ptr<Source> live)
-    : live_(std::move(live)), program_(program) {
+    : live_(std::move(live)), program_(program), seed_(live_->seed()) {
   const RunTerms terms = live_->terms();
   speedPercent_ = terms.speedPercent;
   firstLevel_ = terms.firstLevel;
@@ -106,6 +106,7 @@ void OnlinePlay::host(uint16_t port) {
   transport_ = net::enetListen(port, error);
   if (!transport_) fail("cannot host: " + error);
   net::Welcome run;
+  run.seed = seed_;
   run.speedPercent = uint16_t(speedPercent_);
   run.firstLevel = firstLevel_;
   run.files.push_back(fileFrom(std::string(fontName), dataFilePath(fontName), net::largestMessage / 4));
@@ -129,6 +130,7 @@ void OnlinePlay::join(const std::string& host, uint16_t port) {
   }
   if (!s.welcome()) fail(where_ + ": cannot join: no answer");
   const net::Welcome& w = *s.welcome();
+  seed_ = w.seed;
   speedPercent_ = w.speedPercent;
   firstLevel_ = w.firstLevel;
   sessionFiles_ = w.files;
@@ -209,7 +211,7 @@ void OnlinePlay::playTick() {
   pumpUntil([&] { return s.ready(tick_); });
   for (const PcKey& key : s.merged(tick_)) keys_.push(key);
   // As at one keyboard, computer worms type after the players' keys of the tick.
-  computerWormsLook(runtime().screen, gameSeed_, keys_);
+  computerWormsLook(runtime().screen, random_.startSeed(), keys_);
 }
 
 // The level files each game may read, from the first until one is missing or
@@ -237,8 +239,7 @@ void OnlinePlay::beginGame(const net::GameStart& start) {
   machines_ = start.machines;
   if (!hosting()) gameFiles_ = start.files;
   openFiles_.clear();
-  gameSeed_ = start.seed;
-  random_.seed(start.seed);
+  random_.startAt(start.seed, start.draws);
   speedPercent_ = start.speedPercent;
   firstLevel_ = start.firstLevel;
   // Every machine plays every computer worm of the game.
@@ -339,7 +340,10 @@ std::optional<uint8_t> OnlinePlay::nextKey() {
     gameFiles_ = levelFiles();
     net::ComputerSkills computer{};
     for (size_t p = 0; p < computer.size(); ++p) computer[p] = uint8_t(runtime().settings.computerSkills[p]);
-    beginGame(s.startGame(uint8_t(code - '0'), static_cast<uint32_t>(realMicros()), gameFiles_, computer));
+    // A generator drawn too far for the others to reach at once starts anew,
+    // from a seed of its own.
+    if (random_.draws() > net::mostDraws) random_.seed(random_());
+    beginGame(s.startGame(uint8_t(code - '0'), random_.startSeed(), uint32_t(random_.draws()), gameFiles_, computer));
   }
   return code;
 }

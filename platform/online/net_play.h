@@ -14,6 +14,7 @@
 
 #include "online/net_session.h"
 #include "replay/replay_file.h"
+#include "run/random_numbers.h"
 #include "run/source.h"
 #include "settings/options.h"
 
@@ -43,8 +44,9 @@ class OnlinePlay final : public Source {
   ssize_t readFile(int file, uint8_t* buffer, size_t size) override;
   int closeFile(int file) override;
   bool fileMissing(const std::string& path) override;
-  uint32_t seed() const override { return live_->seed(); }
-  void seedRandom() override { live_->seedRandom(); }
+  // The run's seed is the host's: every game draws from it.
+  uint32_t seed() const override { return seed_; }
+  void seedRandom() override { random_.seed(seed()); }
   int16_t randomBelow(int16_t n) override;
   std::optional<int16_t> musicDevice() const override { return live_->musicDevice(); }
   RunTerms terms() const override;
@@ -87,6 +89,7 @@ class OnlinePlay final : public Source {
   bool atTitle_ = false;
   bool leaving_ = false;  // a joiner's Escape: the program ends
   bool ending_ = false;   // on its way out: the session is not pumped again
+  uint32_t seed_ = 0;
   // The host's pace and first level, as the welcome and each game give them.
   int speedPercent_ = 100;
   int16_t firstLevel_ = 1;
@@ -96,8 +99,7 @@ class OnlinePlay final : public Source {
   bool inGame_ = false;
   std::vector<uint8_t> machines_;
   uint32_t tick_ = 0;
-  uint32_t gameSeed_ = 0;
-  std::mt19937 random_;
+  RunRandom random_;
   KeyQueue keys_;  // every machine's, as each tick merges them
   bool atFinalScores_ = false;
 };

@@ -244,12 +244,13 @@ int64_t Session::oneWayMicros() const {
   return longest;
 }
 
-GameStart Session::startGame(uint8_t players, uint32_t seed, std::vector<RecordedFile> files,
+GameStart Session::startGame(uint8_t players, uint32_t seed, uint32_t draws, std::vector<RecordedFile> files,
                              ComputerSkills computer) {
   GameStart start;
   start.game = ++games_;
   start.players = players;
   start.seed = seed;
+  start.draws = draws;
   start.speedPercent = run_.speedPercent;
   start.firstLevel = run_.firstLevel;
   start.delay = inputDelay(oneWayMicros());

@@ -58,7 +58,8 @@ class Session {
   // The host's title was answered: a game of `players` starts with the
   // machines that are ready, and is sent to them. The host's computer steers
   // the players no machine took, at these skills.
-  GameStart startGame(uint8_t players, uint32_t seed, std::vector<RecordedFile> files, ComputerSkills computer = {});
+  GameStart startGame(uint8_t players, uint32_t seed, uint32_t draws, std::vector<RecordedFile> files,
+                      ComputerSkills computer = {});
   // A joiner: the host's next game, once it has come.
   bool hasGameStart() const { return gameStart_.has_value(); }
   std::optional<GameStart> takeGameStart();

@@ -154,9 +154,12 @@ int16_t Playback::randomBelow(int16_t below) {
   if (!game()) outOfStep("a number drawn after the last game");
   const RecordedGame& g = *game();
   if (drawsAnew_) {
+    // The generator goes along with the recorded numbers, so that a game
+    // that now draws on where its recording ends draws what the run drew.
+    const int16_t drawn = numberBelow(random_, below);
     if (drawIndex_ < g.draws.size() && g.draws[drawIndex_].below == below) return g.draws[drawIndex_++].value;
     drawIndex_ = g.draws.size();
-    return numberBelow(random_, below);
+    return drawn;
   }
   if (drawIndex_ >= g.draws.size()) exhausted("the game draws more numbers than the recording has");
   const RecordedDraw& draw = g.draws[drawIndex_++];

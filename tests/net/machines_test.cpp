@@ -21,6 +21,7 @@
 #include "online/net_messages.h"
 #include "online/net_session.h"
 #include "online/net_transport.h"
+#include "recorded_numbers.h"
 #include "replay/replay_file.h"
 
 namespace {
@@ -162,6 +163,9 @@ TEST_F(Machines, TwoMachinesRecordTheSameGamesAtTheHostsPace) {
   EXPECT_EQ(hosts.speedPercent, 150);
   EXPECT_EQ(joiners.speedPercent, 150);
   EXPECT_EQ(hosts.firstLevel, joiners.firstLevel);
+  // Both keep the one seed that every game of the session drew from.
+  EXPECT_EQ(hosts.seed, joiners.seed);
+  EXPECT_TRUE(drawsComeFromItsSeed(hosts));
   for (size_t g = 0; g < 2; ++g) {
     EXPECT_TRUE(hosts.games[g].finished);
     EXPECT_EQ(bytesOf(hosts.games[g]), bytesOf(joiners.games[g])) << "game " << g + 1 << " differs";

@@ -17,6 +17,7 @@ GameStart someGameStart() {
   m.game = 300;
   m.players = 4;
   m.seed = 0xDEADBEEF;
+  m.draws = mostDraws;
   m.speedPercent = 150;
   m.firstLevel = 3;
   m.delay = 4;
@@ -39,7 +40,7 @@ Inputs someInputs() {
 TEST(Messages, EachKindComesBackAsItWasSent) {
   const std::vector<Message> messages{
       Hello{protocolVersion, 0x1122334455667788},
-      Welcome{3, 50, 2, {{"SANS.CHR", std::vector<uint8_t>(3000, 7), platform::FileStep::none, 0}}},
+      Welcome{3, 0xFEEDF00D, 50, 2, {{"SANS.CHR", std::vector<uint8_t>(3000, 7), platform::FileStep::none, 0}}},
       Refused{Refusal::rules},
       Ready{2},
       someGameStart(),
@@ -83,9 +84,9 @@ TEST(Messages, BytesOutOfBoundsDecodeToNothing) {
       {"another unknown kind", {13, 0}},
       {"a byte after the fields", trailing},
       {"a hello without the magic", badMagic},
-      {"a welcome making the joiner player 1", encode(Welcome{1, 100, 1, {}})},
-      {"a welcome to player 5", encode(Welcome{5, 100, 1, {}})},
-      {"a welcome at no pace", encode(Welcome{2, 0, 1, {}})},
+      {"a welcome making the joiner player 1", encode(Welcome{1, 7, 100, 1, {}})},
+      {"a welcome to player 5", encode(Welcome{5, 7, 100, 1, {}})},
+      {"a welcome at no pace", encode(Welcome{2, 7, 0, 1, {}})},
       {"a refusal of no reason", {3, 0}},
       {"a computer skill past hard", encode(Ready{4})},
       {"a file name with a slash", start([](GameStart& m) { m.files[0].name = "../LEV1.DAT"; })},
@@ -99,6 +100,7 @@ TEST(Messages, BytesOutOfBoundsDecodeToNothing) {
       {"machines not from the host's 1", start([](GameStart& m) { m.machines = {2, 3}; })},
       {"machines not rising", start([](GameStart& m) { m.machines = {1, 3, 2}; })},
       {"no delay", start([](GameStart& m) { m.delay = 0; })},
+      {"a generator too far on to reach at once", start([](GameStart& m) { m.draws = mostDraws + 1; })},
       {"no players", start([](GameStart& m) { m.players = 0; })},
       {"a tick of 16 keys", inputs([](Inputs& m) { m.machines[0].ticks[1].resize(16, {'a', 0}); })},
       {"9 ticks of keys", inputs([](Inputs& m) { m.machines[0].ticks.resize(9); })},

@@ -79,7 +79,7 @@ struct Match {
       network.advance(1'000);
       pumpAll();
     }
-    host().startGame(4, 99, {});
+    host().startGame(4, 99, 0, {});
     for (int step = 0; step < 1000; ++step) {
       network.advance(1'000);
       pumpAll();
@@ -271,7 +271,7 @@ TEST(Session, TheHostsMemoryStaysBoundedWhateverAJoinerSaysItNeeds) {
     host.pump();
   }
   ASSERT_EQ(host.readyMachines(), 1u);
-  const uint8_t delay = host.startGame(2, 1, {}).delay;
+  const uint8_t delay = host.startGame(2, 1, 0, {}).delay;
   for (uint32_t tick = 1; tick <= 3000; ++tick) {
     host.typed(tick, {{'a', 0}});
     platform::net::Inputs says{1, 1, {{2, tick + delay, {{{'b', 0}}}}}, std::nullopt};

@@ -24,6 +24,7 @@
 #include "replay/replay.h"
 #include "play.h"
 #include "program.h"
+#include "recorded_numbers.h"
 #include "services/runtime.h"
 #include "test_support.h"
 
@@ -88,6 +89,7 @@ TEST_F(Recording, ReplayEndsEachGameAsRecordedWithoutAnyDataFile) {
     EXPECT_FALSE(g.draws.empty());
     EXPECT_FALSE(g.checkpoints.empty());
   }
+  EXPECT_TRUE(drawsComeFromItsSeed(recorded));
   // The font with the first game, which the title before it drew; LEV1.DAT
   // once a game though it is read twice.
   ASSERT_EQ(recorded.games[0].files.size(), 2u);
@@ -635,6 +637,45 @@ TEST_F(Recording, ComputerWormsPlayTheSameGameFromTheSameSeedAndReplayWithoutThe
   zigwurmMain();
   ASSERT_EQ(playback.gameEnds().size(), 1u);
   EXPECT_EQ(playback.gameEnds()[0].scores, recorded.games[0].scores);
+}
+
+// A game that draws past its recording's numbers draws what the run drew, so
+// a game re-recorded after a change goes on as the run would have: its games
+// drew from the seed the recording keeps, online games too, each game on from
+// where the one before left the numbers. Re-recorded with the second half of
+// each game's numbers cut, a recording comes out the same.
+TEST_F(Recording, ReRecordedWithItsLastNumbersCutARunComesOutTheSame) {
+  scriptTwoGames();
+  platform::recordRun("zigwurm", "run.zwr");
+  zigwurmMain();
+  runExitSteps();
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"two games at one keyboard", fileBytes("run.zwr")},
+      {"two games of two machines online, as the host recorded them", fileBytes(REPLAYS_DIR "/online-two-machines.zwr")},
+  };
+  removeLevels();
+  std::filesystem::remove("SANS.CHR");
+  for (const auto& c : cases) {
+    platform::Replay cut = platform::decodeReplay(c.bytes);
+    ASSERT_EQ(cut.games.size(), 2u) << c.what;
+    EXPECT_TRUE(drawsComeFromItsSeed(cut)) << c.what;
+    for (platform::RecordedGame& game : cut.games) game.draws.resize(game.draws.size() / 2);
+    std::filesystem::remove("again.zwr");
+    EXPECT_EXIT(
+        {
+          startHeadless(false);
+          game = GameState{};
+          platform::replayForTest(cut, "again.zwr");
+          zigwurmMain();
+          haltProgram(0);
+        },
+        testing::ExitedWithCode(0), "")
+        << c.what;
+    EXPECT_TRUE(fileBytes("again.zwr") == c.bytes) << c.what << ": the re-recording differs";
+  }
 }
 
 }  // namespace

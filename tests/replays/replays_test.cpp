@@ -34,23 +34,31 @@ std::vector<std::filesystem::path> replayFiles() {
   return files;
 }
 
-class RecordedGame : public ::testing::TestWithParam<std::filesystem::path> {};
+std::vector<uint8_t> bytesOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class RecordedGame : public ::testing::TestWithParam<std::filesystem::path> {
+ protected:
+  // An empty folder and no data folders: the font and the levels come from
+  // the recording, or the replay goes out of step.
+  void SetUp() override {
+    setenv("HOME", std::filesystem::current_path().c_str(), 1);
+    setenv("XDG_DATA_HOME", "/nonexistent/zigwurm-tests", 1);
+    setenv("XDG_DATA_DIRS", "/nonexistent/zigwurm-tests", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+
+  ScratchDirectory dir;
+};
 
 TEST_P(RecordedGame, EndsAsRecorded) {
   const std::string path = GetParam().string();
-  std::ifstream in(path, std::ios::binary);
-  const platform::Replay replay = platform::decodeReplay(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  const platform::Replay replay = platform::decodeReplay(bytesOf(path));
   ASSERT_FALSE(replay.games.empty());
   for (const platform::RecordedGame& game : replay.games) ASSERT_TRUE(game.finished) << "a game cut short";
   const bool rerecord = std::getenv("ZIGWURM_UPDATE_REPLAYS") != nullptr;
-
-  // An empty folder and no data folders: the font and the levels come from
-  // the recording, or the replay goes out of step.
-  ScratchDirectory dir;
-  setenv("HOME", std::filesystem::current_path().c_str(), 1);
-  setenv("XDG_DATA_HOME", "/nonexistent/zigwurm-tests", 1);
-  setenv("XDG_DATA_DIRS", "/nonexistent/zigwurm-tests", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   EXPECT_EXIT(
       {
         startHeadless(false);
