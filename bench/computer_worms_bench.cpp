@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
       platform::KeyQueue keys;
       const std::clock_t start = std::clock();
       for (int i = 0; i < looks; ++i) {
-        platform::computerWormsLook(platform::runtime().screen, seed, keys);
+        platform::runtime().computerPlayers.look(platform::runtime().screen, seed, keys);
         keys.clear();
       }
       const double micros = 1e6 * double(std::clock() - start) / CLOCKS_PER_SEC / looks / 4;

@@ -49,6 +49,7 @@ struct Online {
   std::unique_ptr<net::Transport> transport;
   std::optional<net::Session> session;
   std::array<Skill, 4> computer{};  // as the command line asked
+  ComputerPlayers computerPlayers;  // the game's, which every machine plays
   bool atTitle = false;
   bool leaving = false;  // a joiner's Escape: the program ends
   bool ending = false;   // on its way out
@@ -183,7 +184,7 @@ void playTick() {
   Runtime& rt = runtime();
   for (const PcKey& key : s.merged(o.tick)) o.keys.push(key);
   // As at one keyboard, computer worms type after the players' keys of the tick.
-  computerWormsLook(rt.screen, rt.seed, o.keys);
+  o.computerPlayers.look(rt.screen, rt.seed, o.keys);
 }
 
 RecordedFile fileFrom(const std::string& name, const std::string& path, size_t sizeLimit) {
@@ -225,7 +226,7 @@ void beginGame(const net::GameStart& start) {
   rt.settings.firstLevel = start.firstLevel;
   // Every machine plays every computer worm of the game.
   for (size_t p = 0; p < rt.settings.computer.size(); ++p) rt.settings.computer[p] = Skill(start.computer[p]);
-  startComputerWorms(rt.settings.computer);
+  o.computerPlayers = ComputerPlayers(rt.settings.computer);
 }
 
 const RecordedFile* fileNamed(const std::string& path) {

@@ -108,7 +108,7 @@ bool keyWaiting() {
   // has their keys already.
   // An online game's computer worms type as each tick's keys come in.
   if (look && !platform::replayAnswersKeys() && !platform::onlineAnswersKeys())
-    platform::computerWormsLook(rt.screen, rt.seed, rt.input.keys);
+    rt.computerPlayers.look(rt.screen, rt.seed, rt.input.keys);
   platform::recordKeyWaiting(look);
   if (platform::replayAnswersKeys()) {
     const bool answer = platform::replayKeyWaiting(look);

@@ -46,7 +46,7 @@ void installHost(std::unique_ptr<Host> host, RunSettings settings) {
   rt.idlePolls = 0;
   rt.lastPresent = rt.lastPoll = -1'000'000;
   rt.host = std::move(host);
-  startComputerWorms(rt.settings.computer);
+  rt.computerPlayers = ComputerPlayers(rt.settings.computer);
   interrupted = 0;
   closeAsked = 0;
   exitProc = nullptr;

@@ -63,6 +63,7 @@ struct Runtime {
   PressLatch pressLatch;
   std::mt19937 random{1};
   uint32_t seed = 1;  // the random source's, which computer worms take their own from
+  ComputerPlayers computerPlayers;  // those of settings.computer, as they have seen this run
   int idlePolls = 0;          // polls in a row that found nothing and did nothing else
   // The longest a wait for input rests at once, and a timed wait sleeps at
   // once. Packets from other machines do not wake the host, so an online
