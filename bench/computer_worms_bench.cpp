@@ -25,9 +25,9 @@ using platform::Skill;
 
 constexpr int longestGame = 20'000;  // ticks
 
-void startGame(std::array<Skill, 4> computer, int16_t players, int16_t level, uint32_t seed) {
+void startGame(std::array<Skill, 4> skills, int16_t players, int16_t level, uint32_t seed) {
   platform::RunSettings settings;
-  settings.computer = computer;
+  settings.computer = skills;
   settings.firstLevel = level;
   auto host = std::make_unique<platform::HeadlessHost>();
   host->setIdleLimit(int64_t(1) << 60);
