@@ -1,8 +1,9 @@
 // Which players a key steers, and where to: the game's own tests of a key, as
 // the platform's key sources must foresee them. The game tests a key's codes
 // in turn (player 4 by the code, player 3 by an extended key's second code,
-// players 1 and 2 by the code tested last, in either case), so one key may
-// steer two players: F7's second code is player 1's "A".
+// players 1 and 2 by the code tested last, in either case), so keys that
+// steer nobody by the table steer all the same: F7's second code is player
+// 1's "A".
 #pragma once
 
 #include <array>
