@@ -25,9 +25,9 @@ using platform::Skill;
 
 constexpr int longestGame = 20'000;  // ticks
 
-void startGame(std::array<Skill, 4> computer, int16_t players, int16_t level, uint32_t seed) {
+void startGame(std::array<Skill, 4> skills, int16_t players, int16_t level, uint32_t seed) {
   platform::RunSettings settings;
-  settings.computerSkills = computer;
+  settings.computerSkills = skills;
   settings.firstLevel = level;
   settings.seed = seed;
   auto host = std::make_unique<platform::HeadlessHost>();
@@ -123,14 +123,21 @@ int main(int argc, char** argv) {
   int positions = 0;
   for (uint32_t seed = 1; seed <= positionGames; ++seed)
     for (int ticks = 30; ticks <= 330; ticks += 60) {
-      startGame({Skill::hard, Skill::hard, Skill::hard, Skill::hard}, 4, 1, seed);
-      bool over = false;
-      for (int tick = 0; tick < ticks && !over; ++tick) over = playTick();
-      if (over) continue;
+      const std::array<Skill, 4> hard{Skill::hard, Skill::hard, Skill::hard, Skill::hard};
+      startGame(hard, 4, 1, seed);
+      // Players that see the game as the run's own do, tick by tick.
+      platform::ComputerPlayers players(hard);
       platform::KeyQueue keys;
+      bool over = false;
+      for (int tick = 0; tick < ticks && !over; ++tick) {
+        players.look(platform::runtime().screen, seed, keys);
+        keys.clear();
+        over = playTick();
+      }
+      if (over) continue;
       const std::clock_t start = std::clock();
       for (int i = 0; i < looks; ++i) {
-        platform::computerWormsLook(platform::runtime().screen, seed, keys);
+        players.look(platform::runtime().screen, seed, keys);
         keys.clear();
       }
       const double micros = 1e6 * double(std::clock() - start) / CLOCKS_PER_SEC / looks / 4;

@@ -2,7 +2,7 @@
 
 void drawCell(int16_t column, int16_t row, int16_t colour) {
   setFill(solidFill, colour);
-  fillBar(8 * column - 8, 8 * row + 8, 8 * column - 1, 8 * row + 15);
+  fillBar(cellLeft(column), cellTop(row), cellLeft(column) + cellSize - 1, cellTop(row) + cellSize - 1);
 }
 
 void drawBorder(int16_t colour) {

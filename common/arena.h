@@ -12,6 +12,16 @@ inline constexpr FillPattern solidFill{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
 
 inline constexpr int16_t firstColumn = 1, lastColumn = 80;
 inline constexpr int16_t firstRow = 3, lastRow = 58;
+// The playfield, inside the border.
+inline constexpr int16_t firstPlayfieldColumn = firstColumn + 1, lastPlayfieldColumn = lastColumn - 1;
+inline constexpr int16_t firstPlayfieldRow = firstRow + 1, lastPlayfieldRow = lastRow - 1;
+
+inline constexpr int16_t cellSize = 8;  // pixels, either way
+inline constexpr int cellLeft(int16_t column) { return cellSize * column - cellSize; }
+inline constexpr int cellTop(int16_t row) { return cellSize * row + cellSize; }
+// The cell a pixel lies in.
+inline constexpr int16_t columnOfPixel(int x) { return static_cast<int16_t>(x / cellSize + 1); }
+inline constexpr int16_t rowOfPixel(int y) { return static_cast<int16_t>((y - cellSize) / cellSize); }
 
 // The level grid of a level file is the playfield: grid (k, j), k 1..78 and
 // j 1..54, is cell (k + 1, j + 3).

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint8_t escape = 27;
-
 // A player's keys for up, right, down and left, in the order they are tested.
 using SteeringKeys = std::array<uint8_t, 4>;
 constexpr SteeringKeys player1Keys{'W', 'D', 'S', 'A'};
@@ -34,7 +32,7 @@ uint8_t upperCase(uint8_t code) { return code >= 'a' && code <= 'z' ? code - ('a
 bool handleKey() {
   if (!keyWaiting()) return false;
   uint8_t code = nextKey();
-  const bool escapePressed = code == escape;
+  const bool escapePressed = code == escapeCode;
   steer(4, code, player4Keys);
   if (code == 0) {
     code = nextKey();

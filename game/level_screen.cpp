@@ -19,7 +19,7 @@ void drawLevelScreen() {
   setPaletteRgb(2, 0, 255, 255);
   setPaletteRgb(3, 0, 230, 230);
   moveCursor(1, 1);
-  drawBorder(2);
+  drawBorder(borderColour);
   // A band of colour 3 over the inner three pixels of the border ring.
   setFill(solidFill, 3);
   fillBar(5, 37, 634, 474);

@@ -10,10 +10,8 @@
 
 namespace {
 
-constexpr int16_t growth = 7, longestToGrow = 63;
 // The largest multiple of ten an int16_t holds: scores stop there, not wrap.
 constexpr int16_t highestScore = 32760;
-constexpr int16_t firstWormColour = 11;
 
 // Set when food 9 is eaten on the last level: the game ends after this tick.
 bool levelsRanOut = false;

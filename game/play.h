@@ -6,12 +6,9 @@
 #include <limits>
 
 #include "game.h"
+#include "rules.h"
 
-inline constexpr int16_t startLength = 10;
 inline constexpr int16_t startLives = 4;
-
-// Player p's worm, status-bar labels and final-score lines.
-inline constexpr int16_t wormColour(int16_t player) { return 10 + player; }
 
 // Length 10, every body cell on the player's start cell, the start heading:
 // how a worm starts a game, a level and each new life.

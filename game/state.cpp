@@ -12,7 +12,6 @@ namespace {
 
 constexpr int16_t foodColumns = 76, foodRows = 52;  // top-left cells 2..77, 4..55
 constexpr int16_t firstFoodColumn = 2, firstFoodRow = 4;
-constexpr int16_t foodColour = 15;
 // Random tries before a full scan: a free arena almost always succeeds in the
 // first few, so the bound only matters for an arena that is nearly full.
 constexpr int randomAttempts = 10000;

@@ -6,6 +6,7 @@
 #include "game.h"
 #include "graphics.h"
 #include "music.h"
+#include "rules.h"
 
 bool quitRequested;
 int16_t musicDevice;
@@ -16,8 +17,6 @@ namespace {
 
 constexpr std::string_view kitCredit = "Music: module player kit over libopenmpt, by the zigwurm developers.";
 constexpr std::string_view titleCredit = "Remade in C++ with SDL2";
-
-constexpr uint8_t escapeKey = 27;
 
 // The title screen's key chart and prompt, written from row 15 down. Row 17
 // holds a line of 63 columns; its words are ours.
@@ -102,7 +101,7 @@ int16_t showTitle() {
     while (!keyWaiting()) {
     }
     const uint8_t key = nextKey();
-    if (key == escapeKey) {
+    if (key == escapeCode) {
       quitRequested = true;
       return 0;
     }

@@ -9,62 +9,15 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
-#include <string_view>
-#include <vector>
 
+#include "computer/arena_sight.h"
 #include "services/keyboard.h"
 #include "services/screen.h"
 #include "settings/skill.h"
 
 namespace platform {
-
-// A cell of the arena, columns 1 to 80 and rows 3 to 58.
-struct Cell {
-  int16_t column = 0, row = 0;
-  bool operator==(const Cell&) const = default;
-};
-
-// The arena as a player sees it at a tick.
-struct ArenaView {
-  static constexpr int columns = 81, rows = 59;
-  std::array<uint8_t, columns * rows> colour{};  // at each cell's sample pixel
-  std::optional<Cell> food;                      // the top-left cell of the digit's 2 x 2 block
-  bool shown = false;                            // a game's arena is on the screen
-  std::array<std::vector<Cell>, 4> wormCells;    // each player's colour, row by row
-
-  uint8_t at(Cell c) const { return colour[size_t(c.row * columns + c.column)]; }
-  static bool inPlayfield(Cell c) { return c.column >= 2 && c.column <= 79 && c.row >= 4 && c.row <= 57; }
-  bool isFood(Cell c) const;
-  // Nothing there to run into: free, or the food.
-  bool open(Cell c) const { return inPlayfield(c) && (at(c) == 0 || isFood(c)); }
-};
-
-ArenaView viewArena(const IndexedScreen& screen);
-
-// What a player knows of one worm from the screens so far: where its head was
-// drawn, the cell it is bound for (the head moves one cell a tick before it is
-// drawn), which way it goes from there (0 while unknown), and the heads
-// before, newest last.
-struct WormSight {
-  int16_t player = 0;
-  std::optional<Cell> head, bound;
-  int16_t heading = 0;
-  std::deque<Cell> trail;
-  int16_t cells = 0;  // of its colour on the screen
-  std::vector<Cell> previous;  // those cells, at the last look
-  // Its length in the game: a tail that has still to grow stays where it is.
-  int16_t length = 0;
-
-  // `steeredHere`: its turns are this player's own, known as they are typed;
-  // another's next move is guessed from its last. `foodBefore`, the food at
-  // the last look, tells when it ate.
-  void see(const std::vector<Cell>& cellsSeen, bool steeredHere, std::optional<Cell> foodBefore);
-  // The cell its head is already bound for, drawn at the next tick.
-  std::optional<Cell> committed() const;
-};
 
 // The move the computer makes for `worms[me]`: a direction (1 up, 2 right,
 // 3 down, 4 left), never straight back. `worms` are the players' (four at
@@ -73,10 +26,24 @@ struct WormSight {
 int16_t chooseMove(const ArenaView& arena, std::span<const WormSight> worms, size_t me, Skill skill, uint64_t hash,
                    uint32_t tick);
 
-// For the runtime: the players the computer steers, reset for a new host.
-void startComputerWorms(const std::array<Skill, 4>& skills);
-// At each of the game's looks at the keyboard: every computer worm in play
-// decides and, to turn, types its key.
-void computerWormsLook(const IndexedScreen& screen, uint32_t seed, KeyQueue& keys);
+// The players the computer steers in one run, and what they have seen of it:
+// a new run, or an online game, starts with new ones.
+class ComputerPlayers {
+ public:
+  ComputerPlayers() = default;  // none
+  explicit ComputerPlayers(const std::array<Skill, 4>& skills) : skills_(skills) {}
+
+  bool any() const;
+  // At each of the game's looks at the keyboard: every computer worm in play
+  // decides and, to turn, types its key.
+  void look(const IndexedScreen& screen, uint32_t seed, KeyQueue& keys);
+
+ private:
+  std::array<Skill, 4> skills_{};
+  std::array<WormSight, 4> sights_;
+  uint32_t looks_ = 0;
+  std::optional<Cell> foodBefore_;  // at the last look
+  std::array<uint32_t, 4> turnWanted_{};  // the look since which each has wanted to turn; 0 none
+};
 
 }  // namespace platform

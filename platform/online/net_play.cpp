@@ -9,10 +9,12 @@
 #include "computer/computer_worms.h"
 #include "console.h"
 #include "controls/key_bindings.h"
+#include "controls/steering.h"
 #include "data_files.h"
 #include "hosts/real_clock.h"
 #include "program.h"
 #include "replay/replay.h"
+#include "rules.h"
 #include "run/file_names.h"
 #include "run/random_numbers.h"
 #include "run/named_file.h"
@@ -21,7 +23,6 @@
 namespace platform {
 namespace {
 
-constexpr uint8_t escapeCode = 27;
 constexpr int64_t joinWaitMicros = 5'000'000;
 constexpr int64_t waitSliceMicros = 1'000;
 constexpr int64_t serviceEveryMicros = 10'000;
@@ -38,34 +39,6 @@ uint64_t rulesIdentity() {
   uint64_t hash = 0xCBF29CE484222325;
   for (const char c : std::string_view("zigwurm " ZIGWURM_VERSION)) hash = (hash ^ uint8_t(c)) * 0x100000001B3;
   return hash;
-}
-
-// The players a key steers in the game, by the order of its tests: player 4
-// by the code, player 3 by an extended key's second code, players 1 and 2 by
-// the code tested last, in either case. Bit p - 1 for player p, with the
-// direction of each.
-struct Steering {
-  uint8_t players = 0;
-  std::array<int, steeringPlayers> direction{};
-};
-
-Steering steeringOf(PcKey key) {
-  Steering s;
-  const auto lower = [](uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + ('a' - 'A')) : c; };
-  const uint8_t last = lower(key.code == 0 ? key.scan : key.code);
-  for (int p = 0; p < steeringPlayers; ++p) {
-    for (int d = 0; d < 4; ++d) {
-      const PcKey k = steeringCodes[size_t(p)][size_t(d)];
-      const bool steers = p == 3   ? key.code != 0 && key.code == k.code
-                          : p == 2 ? key.code == 0 && key.scan == k.scan
-                                   : last == k.code;
-      if (steers) {
-        s.players |= uint8_t(1 << p);
-        s.direction[size_t(p)] = d;
-      }
-    }
-  }
-  return s;
 }
 
 PcKey takeKey(KeyQueue& queue) {
@@ -174,11 +147,11 @@ std::vector<PcKey> OnlinePlay::typedKeys() {
     const Steering s = steeringOf(key);
     if (!hosting()) {
       if (key.code == escapeCode) leave();
-      if (s.players & 1) keys.push_back(steeringCodes[size_t(own - 1)][size_t(s.direction[0])]);
+      if (s.steers(1)) keys.push_back(steeringCodes[size_t(own - 1)][size_t(s.direction[0] - 1)]);
       continue;
     }
     const bool joinersOwn = std::any_of(machines_.begin() + 1, machines_.end(),
-                                        [&s](uint8_t p) { return s.players & (1 << (p - 1)); });
+                                        [&s](uint8_t p) { return s.steers(p); });
     if (!joinersOwn) keys.push_back(key);
   }
   if (keys.size() > KeyQueue::capacity) keys.resize(KeyQueue::capacity);
@@ -211,7 +184,7 @@ void OnlinePlay::playTick() {
   pumpUntil([&] { return s.ready(tick_); });
   for (const PcKey& key : s.merged(tick_)) keys_.push(key);
   // As at one keyboard, computer worms type after the players' keys of the tick.
-  computerWormsLook(runtime().screen, random_.startSeed(), keys_);
+  computerPlayers_.look(runtime().screen, random_.startSeed(), keys_);
 }
 
 // The level files each game may read, from the first until one is missing or
@@ -243,9 +216,9 @@ void OnlinePlay::beginGame(const net::GameStart& start) {
   speedPercent_ = start.speedPercent;
   firstLevel_ = start.firstLevel;
   // Every machine plays every computer worm of the game.
-  std::array<Skill, 4> computer{};
-  for (size_t p = 0; p < computer.size(); ++p) computer[p] = Skill(start.computer[p]);
-  startComputerWorms(computer);
+  std::array<Skill, 4> skills{};
+  for (size_t p = 0; p < skills.size(); ++p) skills[p] = Skill(start.computer[p]);
+  computerPlayers_ = ComputerPlayers(skills);
 }
 
 const RecordedFile* OnlinePlay::fileNamed(const std::string& path) const {

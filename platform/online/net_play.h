@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "computer/computer_worms.h"
 #include "online/net_session.h"
 #include "replay/replay_file.h"
 #include "run/random_numbers.h"
@@ -100,6 +101,7 @@ class OnlinePlay final : public Source {
   std::vector<uint8_t> machines_;
   uint32_t tick_ = 0;
   RunRandom random_;
+  ComputerPlayers computerPlayers_;  // the game's, which every machine plays
   KeyQueue keys_;  // every machine's, as each tick merges them
   bool atFinalScores_ = false;
 };

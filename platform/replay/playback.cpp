@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console.h"
+#include "rules.h"
 #include "run/file_names.h"
 #include "run/random_numbers.h"
 #include "services/runtime.h"
@@ -12,7 +13,6 @@
 namespace platform {
 namespace {
 
-constexpr uint8_t escapeKey = 27;
 constexpr int64_t finalScoresMicros = 2'000'000;
 
 std::string scoresText(const std::vector<int16_t>& scores) {
@@ -28,7 +28,7 @@ bool liveKeyPressed() {
   while (keys.waiting()) {
     const uint8_t code = keys.take();
     if (code == 0) keys.take();
-    else if (code == escapeKey) haltProgram(0);
+    else if (code == escapeCode) haltProgram(0);
     any = true;
   }
   return any;
@@ -125,7 +125,7 @@ bool Playback::keyWaiting() {
 
 std::optional<uint8_t> Playback::nextKey() {
   liveKeyPressed();
-  if (!inGame_) return game() ? static_cast<uint8_t>('0' + game()->players) : escapeKey;
+  if (!inGame_) return game() ? static_cast<uint8_t>('0' + game()->players) : escapeCode;
   const RecordedGame& g = *game();
   if (keyIndex_ >= g.keys.size() || g.keys[keyIndex_].look != look_)
     outOfStep("the game takes a key the recording does not have");

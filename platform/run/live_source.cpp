@@ -18,14 +18,13 @@ class LiveSource final : public Source {
   explicit LiveSource(const RunSettings& settings)
       : seed_(settings.seed.value_or(
             static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()))),
-        random_(seed_) {
-    startComputerWorms(settings.computerSkills);
-  }
+        random_(seed_),
+        computerPlayers_(settings.computerSkills) {}
 
   // Computer worms type their keys as the game looks at the keyboard.
   void keysAsked(bool look) override {
     Runtime& rt = runtime();
-    if (look) computerWormsLook(rt.screen, seed_, rt.input.keys);
+    if (look) computerPlayers_.look(rt.screen, seed_, rt.input.keys);
   }
 
   bool keyWaiting() override { return runtime().input.keys.waiting(); }
@@ -74,6 +73,7 @@ class LiveSource final : public Source {
  private:
   uint32_t seed_;
   std::mt19937 random_;
+  ComputerPlayers computerPlayers_;
 };
 
 }  // namespace
