@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "hosts/real_clock.h"
 #include "online/net_messages.h"
 
 namespace platform::net {
@@ -27,12 +28,6 @@ bool enetStarted() {
     return true;
   }();
   return started;
-}
-
-int64_t nowMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 class EnetTransport : public Transport {
@@ -61,14 +56,14 @@ class EnetTransport : public Transport {
   }
 
   std::optional<TransportEvent> poll(int64_t waitMicros) override {
-    const int64_t until = nowMicros() + waitMicros;
+    const int64_t until = realMicros() + waitMicros;
     for (;;) {
-      const int64_t left = until - nowMicros();
+      const int64_t left = until - realMicros();
       ENetEvent event;
       const int got = enet_host_service(host_, &event, left > 0 ? enet_uint32((left + 999) / 1000) : 0);
       if (got <= 0) return std::nullopt;
       if (auto e = translate(event)) return e;
-      if (nowMicros() >= until) return std::nullopt;
+      if (realMicros() >= until) return std::nullopt;
     }
   }
 
@@ -80,10 +75,10 @@ class EnetTransport : public Transport {
 
   void flush(int64_t waitMicros) override {
     enet_host_flush(host_);
-    const int64_t until = nowMicros() + waitMicros;
+    const int64_t until = realMicros() + waitMicros;
     // Disconnections that were asked for finish while the host is serviced;
     // other events found now are of no more use.
-    while (nowMicros() < until && anyConnected()) poll(until - nowMicros());
+    while (realMicros() < until && anyConnected()) poll(until - realMicros());
   }
 
   std::string peerName(PeerId peer) const override {
@@ -155,15 +150,15 @@ std::unique_ptr<Transport> enetConnect(const std::string& hostName, uint16_t por
   // again only after a while: a new attempt every half second finds the host
   // soon after it is up.
   constexpr int64_t attemptMicros = 500'000;
-  const int64_t until = nowMicros() + waitMicros;
-  while (nowMicros() < until) {
+  const int64_t until = realMicros() + waitMicros;
+  while (realMicros() < until) {
     ENetHost* host = enet_host_create(nullptr, 1, channels, 0, 0);
     if (!host) return error = "the network could not be started", nullptr;
     auto transport = std::make_unique<EnetTransport>(host, hostPeer);
     ENetPeer* peer = enet_host_connect(host, &address, channels, 0);
     if (!peer) return error = "the network could not be started", nullptr;
-    const int64_t attemptEnds = std::min(until, nowMicros() + attemptMicros);
-    for (int64_t left = attemptEnds - nowMicros(); left > 0; left = attemptEnds - nowMicros()) {
+    const int64_t attemptEnds = std::min(until, realMicros() + attemptMicros);
+    for (int64_t left = attemptEnds - realMicros(); left > 0; left = attemptEnds - realMicros()) {
       ENetEvent event;
       const int got = enet_host_service(host, &event, enet_uint32((left + 999) / 1000));
       if (got < 0) {
