@@ -66,7 +66,7 @@ void put(ByteWriter& out, const Welcome& m) {
   putRecordedFiles(out, m.files, messageFiles);
 }
 void put(ByteWriter& out, const Refused& m) { out.byte(static_cast<uint8_t>(m.why)); }
-void put(ByteWriter& out, const Ready& m) { out.byte(m.computer); }
+void put(ByteWriter& out, const Ready& m) { out.byte(m.computerSkill); }
 void put(ByteWriter& out, const GameStart& m) {
   out.number(m.game);
   out.byte(m.players);
@@ -75,7 +75,7 @@ void put(ByteWriter& out, const GameStart& m) {
   out.number(m.speedPercent);
   out.number(static_cast<uint16_t>(m.firstLevel));
   out.byte(m.delay);
-  for (const uint8_t skill : m.computer) out.byte(skill);
+  for (const uint8_t skill : m.computerSkills) out.byte(skill);
   out.blob(m.machines);
   putRecordedFiles(out, m.files, messageFiles);
 }
@@ -160,7 +160,7 @@ GameStart readGameStart(ByteReader& in) {
   m.firstLevel = static_cast<int16_t>(in.number(INT16_MAX));
   m.delay = in.byte();
   if (m.speedPercent == 0 || m.firstLevel < 1 || m.delay < 1) in.fail("a game's pace or delay");
-  for (uint8_t& s : m.computer) s = skill(in);
+  for (uint8_t& s : m.computerSkills) s = skill(in);
   const auto machines = in.blob(mostMachines);
   m.machines.assign(machines.begin(), machines.end());
   // Player numbers rising from the host's 1.

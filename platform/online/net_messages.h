@@ -63,7 +63,7 @@ using ComputerSkills = std::array<uint8_t, mostMachines>;
 // Joiner to host: it shows the title and can play from the next game, its
 // player steered by the computer at that skill, or not.
 struct Ready {
-  uint8_t computer = 0;
+  uint8_t computerSkill = 0;
   bool operator==(const Ready&) const = default;
 };
 
@@ -80,7 +80,7 @@ struct GameStart {
   uint8_t delay = 1;                  // ticks between a key typed and its tick
   // Every machine plays the computer worms of the game, so that they see and
   // act at the same tick as they do at one keyboard.
-  ComputerSkills computer{};
+  ComputerSkills computerSkills{};
   std::vector<uint8_t> machines;      // their player numbers, rising; the host's is 1
   std::vector<RecordedFile> files;    // the levels, by name
   bool operator==(const GameStart&) const = default;

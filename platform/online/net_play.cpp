@@ -217,7 +217,7 @@ void OnlinePlay::beginGame(const net::GameStart& start) {
   firstLevel_ = start.firstLevel;
   // Every machine plays every computer worm of the game.
   std::array<Skill, 4> skills{};
-  for (size_t p = 0; p < skills.size(); ++p) skills[p] = Skill(start.computer[p]);
+  for (size_t p = 0; p < skills.size(); ++p) skills[p] = Skill(start.computerSkills[p]);
   computerPlayers_ = ComputerPlayers(skills);
 }
 
@@ -311,12 +311,12 @@ std::optional<uint8_t> OnlinePlay::nextKey() {
   // Escape ends the program, which ends the session for everyone.
   if (code >= '1' && code <= '4') {
     gameFiles_ = levelFiles();
-    net::ComputerSkills computer{};
-    for (size_t p = 0; p < computer.size(); ++p) computer[p] = uint8_t(runtime().settings.computerSkills[p]);
+    net::ComputerSkills skills{};
+    for (size_t p = 0; p < skills.size(); ++p) skills[p] = uint8_t(runtime().settings.computerSkills[p]);
     // A generator drawn too far for the others to reach at once starts anew,
     // from a seed of its own.
     if (random_.draws() > net::mostDraws) random_.seed(random_());
-    beginGame(s.startGame(uint8_t(code - '0'), random_.startSeed(), uint32_t(random_.draws()), gameFiles_, computer));
+    beginGame(s.startGame(uint8_t(code - '0'), random_.startSeed(), uint32_t(random_.draws()), gameFiles_, skills));
   }
   return code;
 }

@@ -45,7 +45,7 @@ Session::Session(Role role, Transport& transport, Clock clock, uint64_t rules, W
     : role_(role), transport_(transport), clock_(std::move(clock)), rules_(rules), run_(std::move(run)) {
   if (role_ == Role::joiner) {
     player_ = 0;
-    remotes_.push_back(Remote{.peer = hostPeer, .player = 1, .ready = true, .computer = 0, .badPackets = 0, .roundTrips = {}});
+    remotes_.push_back(Remote{.peer = hostPeer, .player = 1, .ready = true, .computerSkill = 0, .badPackets = 0, .roundTrips = {}});
     send(hostPeer, Hello{protocolVersion, rules_});
   }
 }
@@ -103,7 +103,7 @@ void Session::pump(int64_t waitMicros) {
   for (int64_t wait = waitMicros; std::optional<TransportEvent> event = transport_.poll(wait); wait = 0) {
     switch (event->kind) {
       case TransportEvent::Kind::connected:
-        if (role_ == Role::host) remotes_.push_back(Remote{.peer = event->peer, .player = 0, .ready = false, .computer = 0, .badPackets = 0, .roundTrips = {}});
+        if (role_ == Role::host) remotes_.push_back(Remote{.peer = event->peer, .player = 0, .ready = false, .computerSkill = 0, .badPackets = 0, .roundTrips = {}});
         break;
       case TransportEvent::Kind::disconnected: machineGone(event->peer); break;
       case TransportEvent::Kind::received: received(event->peer, event->data, event->reliable); break;
@@ -158,7 +158,7 @@ void Session::hostHears(Remote& from, const Message& message) {
                  [&](const Ready& m) {
                    if (from.ready) return bad(peer);
                    from.ready = true;
-                   from.computer = m.computer;
+                   from.computerSkill = m.computerSkill;
                    notice("a machine at " + transport_.peerName(peer) + " joined as player " +
                           std::to_string(from.player));
                  },
@@ -230,8 +230,8 @@ void Session::hello(PeerId peer, const Hello& m) {
   send(peer, run_);
 }
 
-void Session::showingTitle(uint8_t computer) {
-  if (role_ == Role::joiner && welcome_) send(hostPeer, Ready{computer});
+void Session::showingTitle(uint8_t computerSkill) {
+  if (role_ == Role::joiner && welcome_) send(hostPeer, Ready{computerSkill});
 }
 
 int64_t Session::oneWayMicros() const {
@@ -245,7 +245,7 @@ int64_t Session::oneWayMicros() const {
 }
 
 GameStart Session::startGame(uint8_t players, uint32_t seed, uint32_t draws, std::vector<RecordedFile> files,
-                             ComputerSkills computer) {
+                             ComputerSkills computerSkills) {
   GameStart start;
   start.game = ++games_;
   start.players = players;
@@ -255,11 +255,11 @@ GameStart Session::startGame(uint8_t players, uint32_t seed, uint32_t draws, std
   start.firstLevel = run_.firstLevel;
   start.delay = inputDelay(oneWayMicros());
   start.machines.push_back(1);
-  start.computer = computer;
+  start.computerSkills = computerSkills;
   for (uint8_t p = 2; p <= mostMachines; ++p) {
     if (const Remote* r = remoteOf(p); r && r->ready) {
       start.machines.push_back(p);
-      start.computer[p - 1] = r->computer;
+      start.computerSkills[p - 1] = r->computerSkill;
     }
   }
   start.files = std::move(files);

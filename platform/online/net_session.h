@@ -54,12 +54,12 @@ class Session {
 
   // A joiner shows the title: it plays from the next game on, its player
   // steered by the computer at that skill, or not.
-  void showingTitle(uint8_t computer = 0);
+  void showingTitle(uint8_t computerSkill = 0);
   // The host's title was answered: a game of `players` starts with the
   // machines that are ready, and is sent to them. The host's computer steers
   // the players no machine took, at these skills.
   GameStart startGame(uint8_t players, uint32_t seed, uint32_t draws, std::vector<RecordedFile> files,
-                      ComputerSkills computer = {});
+                      ComputerSkills computerSkills = {});
   // A joiner: the host's next game, once it has come.
   bool hasGameStart() const { return gameStart_.has_value(); }
   std::optional<GameStart> takeGameStart();
@@ -100,7 +100,7 @@ class Session {
     PeerId peer = 0;
     uint8_t player = 0;  // 0 until welcomed
     bool ready = false;
-    uint8_t computer = 0;
+    uint8_t computerSkill = 0;
     int badPackets = 0;
     std::vector<int64_t> roundTrips;  // the newest few
   };

@@ -21,7 +21,7 @@ GameStart someGameStart() {
   m.speedPercent = 150;
   m.firstLevel = 3;
   m.delay = 4;
-  m.computer = {0, 3, 0, 1};
+  m.computerSkills = {0, 3, 0, 1};
   m.machines = {1, 2, 4};
   m.files = {{"LEV3.DAT", {1, 2, 3}, platform::FileStep::none, 0},
              {"LEV4.DAT", {}, platform::FileStep::open, 2}};
