@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../tests/common/level_files.h"
+#include "../tests/support/level_files.h"
 #include "console.h"
 #include "game.h"
 #include "graphics.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "../tests/common/level_files.h"
+#include "../tests/support/level_files.h"
 #include "game.h"
 #include "graphics.h"
 #include "hosts/headless_host.h"

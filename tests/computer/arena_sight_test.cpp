@@ -1,8 +1,8 @@
 // A computer worm's sight of the screen the real game draws.
 #include <optional>
 
-#include "../game/game_fixture.h"
 #include "computer/arena_sight.h"
+#include "game_fixture.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <array>
 #include <optional>
 
-#include "../game/game_fixture.h"
 #include "computer/computer_worms.h"
 #include "controls/key_bindings.h"
+#include "game_fixture.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../common/level_files.h"
 #include "console.h"
 #include "hosts/headless_host.h"
+#include "level_files.h"
 #include "services/keyboard.h"
 
 // A fresh headless platform, the mouse services started and the editor's start

@@ -9,8 +9,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "../common/level_files.h"
 #include "hosts/headless_host.h"
+#include "level_files.h"
 #include "music_recorder.h"
 #include "test_support.h"
 

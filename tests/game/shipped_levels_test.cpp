@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "../common/level_files.h"
 #include "arena.h"
 #include "graphics.h"
 #include "level_file.h"
+#include "level_files.h"
 #include "test_support.h"
 
 namespace {

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "../common/level_files.h"
 #include "arena.h"
 #include "game.h"
 #include "graphics.h"
 #include "hosts/headless_host.h"
+#include "level_files.h"
 #include "play.h"
 #include "services/fonts.h"
 #include "services/runtime.h"

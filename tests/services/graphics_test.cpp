@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "../common/level_files.h"
 #include "console.h"
 #include "environment.h"
 #include "graphics.h"
+#include "level_files.h"
 #include "services/runtime.h"
 #include "test_support.h"
 

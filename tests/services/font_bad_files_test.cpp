@@ -9,9 +9,9 @@
 #include <random>
 #include <string>
 
-#include "../common/level_files.h"
 #include "bad_files.h"
 #include "graphics.h"
+#include "level_files.h"
 #include "test_support.h"
 
 namespace {

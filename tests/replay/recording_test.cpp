@@ -16,10 +16,10 @@
 #include <regex>
 #include <utility>
 
-#include "../common/level_files.h"
 #include "console.h"
 #include "game.h"
 #include "graphics.h"
+#include "level_files.h"
 #include "replay/playback.h"
 #include "replay/replay.h"
 #include "play.h"

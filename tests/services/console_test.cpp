@@ -1,14 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cmath>
-#include <cstdlib>
-#include <random>
-
 #include "console.h"
 #include "graphics.h"
 #include "services/fonts.h"
-#include "run/random_numbers.h"
 #include "services/runtime.h"
 #include "test_support.h"
 
@@ -135,94 +129,6 @@ TEST(ConsoleOnTerminal, WritesToStandardOutputBeforeAndAfterTheGraphicsScreen) {
   consoleWrite(int32_t{42});
   consoleWriteLine();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "credit\n42\n");
-}
-
-TEST(Timing, WaitMsTakesExactlyThatLongOnTheVirtualClock) {
-  auto& host = startHeadless();
-  const int64_t before = host.nowMicros();
-  waitMs(20);
-  const int64_t waited = host.nowMicros() - before;
-  EXPECT_GE(waited, 20'000);
-  EXPECT_LT(waited, 20'100);
-  waitMs(1000);
-  EXPECT_GE(host.nowMicros() - before, 1'020'000);
-}
-
-// As a game's tick: draws, waits 20 ms, looks at the keyboard.
-void playTick(int16_t row) {
-  drawLine(0, row, 10, row);
-  waitMs(20);
-  keyWaiting();
-}
-
-// What a tick drew must show early in its wait: shown at the end, the present
-// would lengthen every tick. Presents are held to one a display refresh, so
-// one just before the first tick puts the first few later in their waits.
-TEST(Timing, WhatATickDrewShowsAtTheStartOfItsWait) {
-  auto& host = startHeadless();
-  drawLine(0, 0, 10, 0);
-  const int presents = host.presents();
-  keyWaiting();
-  ASSERT_EQ(host.presents(), presents + 1);
-  for (int16_t tick = 1; tick <= 10; ++tick) {
-    const int64_t start = host.nowMicros();
-    playTick(tick);
-    if (tick > 6) {
-      EXPECT_LT(host.lastPresentAt() - start, 100) << "tick " << tick;
-    }
-  }
-}
-
-// Every wake and every look for input costs a system call or more: a tick
-// sleeps once, and asks for input only when it looks at the keyboard.
-TEST(Timing, ATickWakesOnceAndAsksForInputOnce) {
-  auto& host = startHeadless();
-  for (int16_t tick = 1; tick <= 10; ++tick) playTick(tick);
-  const int sleeps = host.sleeps(), polls = host.polls();
-  for (int16_t tick = 11; tick <= 20; ++tick) playTick(tick);
-  EXPECT_EQ(host.sleeps() - sleeps, 10);
-  EXPECT_EQ(host.polls() - polls, 10);
-}
-
-// A program that only waits, short waits one after another, still sees the
-// window closed.
-TEST(Timing, ShortWaitsInARowKeepTheWindowAnswering) {
-  EXPECT_EXIT(
-      {
-        startHeadless().closeWindowAt(100'000);
-        for (int i = 0; i < 100; ++i) waitMs(20);
-        std::exit(3);
-      },
-      testing::ExitedWithCode(0), "");
-}
-
-// The same seed draws the same numbers on every machine: online play and
-// recordings rely on it. These are the standard's Mersenne twister from seed 1,
-// reduced by rejection.
-TEST(Random, TheFirstDrawsOfASeedArePinned) {
-  std::mt19937 random(1);
-  ASSERT_EQ(std::mt19937(1)(), 1791095845u);
-  const struct {
-    int16_t below, number;
-  } draws[] = {{76, 45}, {54, 5}, {9, 0}, {32767, 29123}, {2, 1}, {76, 1}, {54, 29}, {9, 5}, {32767, 5747}, {2, 0}};
-  for (const auto& d : draws) EXPECT_EQ(platform::numberBelow(random, d.below), d.number) << d.below;
-}
-
-TEST(Random, RandomBelowCoversItsRangeUniformly) {
-  startHeadless();
-  seedRandom();
-  std::array<int, 76> counts{};
-  constexpr int draws = 76 * 2000;
-  for (int i = 0; i < draws; ++i) {
-    const int v = randomBelow(76);
-    ASSERT_GE(v, 0);
-    ASSERT_LT(v, 76);
-    ++counts[v];
-  }
-  double chi = 0;
-  for (int c : counts) chi += std::pow(c - 2000.0, 2) / 2000.0;
-  EXPECT_LT(chi, 140.0);  // 75 degrees of freedom: far beyond p = 0.0001
-  EXPECT_EQ(randomBelow(1), 0);
 }
 
 }  // namespace

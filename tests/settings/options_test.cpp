@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/level_files.h"
+#include "level_files.h"
 #include "settings/config_file.h"
 #include "settings/options.h"
 

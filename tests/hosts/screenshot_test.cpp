@@ -9,12 +9,12 @@
 #include <memory>
 #include <sstream>
 
-#include "../common/level_files.h"
 #include "console.h"
 #include "graphics.h"
 #include "hosts/headless_host.h"
 #include "hosts/screen_png.h"
 #include "hosts/screenshot.h"
+#include "level_files.h"
 #include "services/runtime.h"
 #include "test_support.h"
 

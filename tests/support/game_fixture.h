@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "../common/level_files.h"
 #include "arena.h"
 #include "console.h"
 #include "game.h"
 #include "graphics.h"
+#include "level_files.h"
 #include "play.h"
 #include "services/fonts.h"
 #include "services/runtime.h"

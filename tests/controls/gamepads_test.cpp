@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../common/level_files.h"
 #include "controls/gamepads.h"
+#include "level_files.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "../common/level_files.h"
 #include "bad_files.h"
+#include "level_files.h"
 #include "settings/config_file.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "../common/level_files.h"
 #include "bad_files.h"
+#include "level_files.h"
 #include "music.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "../common/level_files.h"
 #include "console.h"
 #include "game.h"
+#include "level_files.h"
 #include "replay/playback.h"
 #include "replay/replay.h"
 #include "program.h"
