@@ -809,6 +809,10 @@ TEST_F(OnlineEnds, WithTheirStatusAndOneLine) {
          pollUntil([] { return source().keyWaiting(); });
        },
        platform::onlineFailed, where + ": the host is lost"},
+      {"a joiner of other rules",
+       [&] { join(run, {}, platform::rulesIdentity() + 1); },
+       platform::onlineFailed,
+       where + " refused to let this machine join: it plays by other rules (another version of zigwurm)", false},
       {"a host whose port is taken",
        [&] {
          const int taken = ::socket(AF_INET, SOCK_DGRAM, 0);
