@@ -33,14 +33,6 @@ constexpr size_t largestLevelFile = size_t{256} << 10;
 constexpr int64_t longestOnlineRestMicros = 2'000, onlineWaitSliceMicros = 5'000;
 constexpr std::string_view fontName = "SANS.CHR";
 
-// Machines of another build may play by other rules: they are told apart by
-// the version.
-uint64_t rulesIdentity() {
-  uint64_t hash = 0xCBF29CE484222325;
-  for (const char c : std::string_view("zigwurm " ZIGWURM_VERSION)) hash = (hash ^ uint8_t(c)) * 0x100000001B3;
-  return hash;
-}
-
 PcKey takeKey(KeyQueue& queue) {
   const uint8_t code = queue.take();
   return {code, code == 0 && queue.waiting() ? queue.take() : uint8_t{0}};
@@ -53,6 +45,14 @@ RecordedFile fileFrom(const std::string& name, const std::string& path, size_t s
 }
 
 }  // namespace
+
+// Machines of another build may play by other rules: they are told apart by
+// the version.
+uint64_t rulesIdentity() {
+  uint64_t hash = 0xCBF29CE484222325;
+  for (const char c : std::string_view("zigwurm " ZIGWURM_VERSION)) hash = (hash ^ uint8_t(c)) * 0x100000001B3;
+  return hash;
+}
 
 void startOnline(const std::string& program, const Options& options) {
   if (!options.hostPort && options.joinHost.empty()) return;

@@ -30,6 +30,10 @@ inline constexpr int onlineFailed = 200;
 // with one line and status onlineFailed.
 void startOnline(const std::string& program, const Options& options);
 
+// The rules this build plays by, which a host compares with each joiner's: a
+// session that stands in for another machine of this build names the same.
+uint64_t rulesIdentity();
+
 class OnlinePlay final : public Source {
  public:
   // Until its title the run is the one it holds, `live`: the device menu is

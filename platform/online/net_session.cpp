@@ -456,7 +456,9 @@ void Session::machineGone(PeerId peer) {
   Remote* r = remote(peer);
   if (!r) return;
   if (role_ == Role::joiner) {
-    hostLost_ = !ended_;
+    // A host that ended the session, or refused this machine, sends it away
+    // next: it is not lost.
+    hostLost_ = !ended_ && !refused_;
   } else if (r->player) {
     const uint8_t player = r->player;
     uint32_t tick = 0;
