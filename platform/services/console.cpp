@@ -62,13 +62,18 @@ void write(std::string_view text) {
   }
 }
 
-void waitMicros(int64_t micros) {
+// A wait of `ms`, at the run's pace when `paced` (a quiet game tick); a
+// timedemo's waits are none at all.
+void wait(int16_t ms, bool paced) {
   Runtime& rt = runtime();
   noteActivity();
+  const RunTerms terms = rt.source->terms();
+  int64_t micros = terms.waits ? int64_t{ms} * 1000 : 0;
+  if (paced) micros = micros * 100 / terms.speedPercent;
   const int64_t start = rt.host->nowMicros(), deadline = start + micros;
   // A game's tick looks at the keyboard just before and after its wait, so it
   // needs only to show what it drew; waits in a row look for input once a slice.
-  const int64_t slice = rt.source->terms().waitSliceMicros;
+  const int64_t slice = terms.waitSliceMicros;
   if (start - rt.lastPoll < slice)
     presentIfDue();
   else
@@ -92,9 +97,6 @@ void writeLineEnd() {
   }
   newLine();
 }
-
-// A timedemo's waits are none at all.
-int64_t waitedMicros(int16_t ms) { return source().terms().waits ? int64_t{ms} * 1000 : 0; }
 
 }  // namespace
 }  // namespace platform
@@ -121,11 +123,9 @@ uint8_t nextKey() {
 
 void beginTick() { runtime().lookDue = true; }
 
-void waitMs(int16_t ms) { platform::waitMicros(platform::waitedMicros(ms)); }
+void waitMs(int16_t ms) { platform::wait(ms, false); }
 
-void waitTick(int16_t ms) {
-  platform::waitMicros(platform::waitedMicros(ms) * 100 / platform::source().terms().speedPercent);
-}
+void waitTick(int16_t ms) { platform::wait(ms, true); }
 
 void moveCursor(int16_t column, int16_t row) {
   if (column < 1 || column > platform::consoleColumns || row < 1 || row > platform::consoleRows)

@@ -69,8 +69,8 @@ void installInterruptHandler() {
 namespace {
 
 bool presentPending(const Runtime& rt) {
-  return rt.graphics.open && !rt.source->terms().hidesScreen &&
-         (rt.screen.changed() || rt.cursorChanged || rt.host->needsPresent());
+  return rt.graphics.open && (rt.screen.changed() || rt.cursorChanged || rt.host->needsPresent()) &&
+         !rt.source->terms().hidesScreen;
 }
 
 }  // namespace
