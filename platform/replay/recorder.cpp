@@ -57,6 +57,10 @@ Recorder::Recorder(std::unique_ptr<Source> answers, const std::string& program, 
   }
 }
 
+Recorder::~Recorder() {
+  if (recording()) ::close(file_);
+}
+
 // The first failure stops the recording with one line; the games go on.
 // What is on disk stays whole pieces, so the file replays up to there.
 void Recorder::stop(const std::string& why) {

@@ -21,6 +21,11 @@ class Recorder final : public Source {
   // Makes the file and writes its header: a name that is taken, or a file
   // that cannot be made, ends the program with one line on stderr and status 2.
   Recorder(std::unique_ptr<Source> answers, const std::string& program, const std::string& path);
+  // A recorder let go of without the run's end (a new host) closes its file
+  // as it stands.
+  ~Recorder() override;
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
 
   void keysAsked(bool look) override;
   bool keyWaiting() override { return answers_->keyWaiting(); }

@@ -678,4 +678,18 @@ TEST_F(Recording, ReRecordedWithItsLastNumbersCutARunComesOutTheSame) {
   }
 }
 
+// A test, or a program that starts anew, installs a new host: the recording
+// it let go of is closed, not left open.
+TEST_F(Recording, ARecordingLetGoOfWithItsHostLeavesNoFileOpen) {
+  const auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+  };
+  const auto before = openFiles();
+  platform::recordRun("zigwurm", "run.zwr");
+  EXPECT_EQ(openFiles(), before + 1);
+  startHeadless(false);
+  EXPECT_EQ(openFiles(), before);
+}
+
 }  // namespace
+
