@@ -1,7 +1,10 @@
 #include "online/net_session.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
+
+#include "controls/steering.h"
 
 namespace platform::net {
 namespace {
@@ -28,6 +31,15 @@ std::string refusalText(Refusal why) {
     case Refusal::rules: return "it plays by other rules (another version of zigwurm)";
   }
   return "refused";
+}
+
+// A joiner's machine types for its own player alone: any other key, Escape
+// among them, would steer another's worm or end everyone's game.
+std::vector<PcKey> ownSteering(uint8_t player, const std::vector<PcKey>& keys) {
+  std::vector<PcKey> own;
+  std::copy_if(keys.begin(), keys.end(), std::back_inserter(own),
+               [player](const PcKey& k) { return steeringOf(k).steers(player); });
+  return own;
 }
 
 }  // namespace
@@ -302,7 +314,8 @@ void Session::typed(uint32_t tick, std::vector<PcKey> keys) {
   Game& g = *game_;
   const uint32_t at = tick + g.delay;
   if (at > g.known[player_]) {
-    g.keys[player_][at] = std::move(keys);
+    // As the host will keep them.
+    g.keys[player_][at] = role_ == Role::joiner ? ownSteering(player_, keys) : std::move(keys);
     g.known[player_] = at;
   }
   if (role_ == Role::joiner || completeTick() > relayed_) sendInputs();
@@ -396,7 +409,8 @@ void Session::store(uint8_t player, const MachineInputs& m) {
     if (tick <= g.known[player] || tick < g.next || tick > g.next + ticksAhead ||
         (g.leftAt[player] && tick >= g.leftAt[player]))
       continue;
-    g.keys[player].emplace(tick, m.ticks[i]);
+    const bool fromAJoiner = role_ == Role::host && player != player_;
+    g.keys[player].emplace(tick, fromAJoiner ? ownSteering(player, m.ticks[i]) : m.ticks[i]);
   }
   while (g.keys[player].count(g.known[player] + 1)) ++g.known[player];
 }

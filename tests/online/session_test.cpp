@@ -3,11 +3,13 @@
 // machines compare. Over links of every kind they must play the same game.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "controls/key_bindings.h"
 #include "fake_network.h"
 #include "online/net_session.h"
 #include "replay/replay_file.h"
@@ -30,13 +32,24 @@ struct Machine {
   std::mt19937 keys;
   uint32_t perturbAt = 0;      // a fault of this machine's at that tick
   bool showsTitle = false;
+  std::map<uint32_t, std::vector<PcKey>> typesAt;  // these keys at those ticks, not some
 
-  // The keys a player types before a look: now and then a key or two.
+  // The keys a player types before a look: now and then a key or two of its
+  // own, the only ones the host lets a joiner type.
   std::vector<PcKey> someKeys() {
+    const auto& own = platform::steeringCodes[size_t(session->player() - 1)];
     std::vector<PcKey> typed;
-    for (uint32_t n = keys() % 8; n < 2; ++n) typed.push_back({uint8_t('a' + keys() % 26), 0});
-    if (keys() % 16 == 0) typed.push_back({0, 72});
+    // As the wire carries them: a scan code only for an extended key.
+    for (uint32_t n = keys() % 8; n < 2; ++n) {
+      const PcKey k = own[keys() % 4];
+      typed.push_back({k.code, k.code == 0 ? k.scan : uint8_t{0}});
+    }
     return typed;
+  }
+
+  std::vector<PcKey> keysAt(uint32_t look) {
+    const auto scripted = typesAt.find(look);
+    return scripted == typesAt.end() ? someKeys() : scripted->second;
   }
 };
 
@@ -111,7 +124,7 @@ struct Match {
         if (network.now() < m.tickDue) continue;
         if (!m.typed) {
           if (m.tick % platform::net::ticksBetweenHashes == 0) s.screenHash(m.tick, m.state);
-          s.typed(m.tick, m.someKeys());
+          s.typed(m.tick, m.keysAt(m.tick));
           m.typed = true;
         }
         if (!s.ready(m.tick)) continue;
@@ -182,6 +195,29 @@ INSTANTIATE_TEST_SUITE_P(
                       Links{"FourOnABadLink", 4, {60'000, 30'000, 0.2, 0.1, 0.1}},
                       Links{"TwoAt300MsRoundTrip", 2, {150'000, 5'000, 0.05, 0, 0}}),
     [](const ::testing::TestParamInfo<Links>& info) { return std::string(info.param.name); });
+
+// Another player's steering key or Escape from a joiner's machine would steer
+// another's worm or end everyone's game: the host keeps the joiner's own keys.
+TEST(Session, AJoinersKeysSteerItsOwnPlayerAlone) {
+  Match match(3, {10'000, 0, 0, 0, 0}, 4);
+  match.start();
+  constexpr uint32_t look = 30;
+  // Player 1's right, Escape, player 2's up, player 3's up, a key of no one's.
+  const PcKey own{'[', 0};
+  for (Machine& m : match.machines) m.typesAt[look] = {};
+  match.machines[1].typesAt[look] = {{'d', 0}, {27, 0}, own, {0, 72}, {'x', 0}};
+  ASSERT_EQ(match.machines[1].session->player(), 2);
+  match.play(60, 60'000'000);
+  const uint32_t applied = look + match.host().delay();
+  for (size_t m = 0; m < match.machines.size(); ++m) {
+    SCOPED_TRACE("machine " + std::to_string(m + 1));
+    const auto& keys = match.machines[m].game.keys;
+    const auto at = std::find_if(keys.begin(), keys.end(), [applied](const auto& k) { return k.look == applied; });
+    ASSERT_NE(at, keys.end());
+    EXPECT_EQ(at->codes, std::vector<uint8_t>{own.code});
+    EXPECT_EQ(match.machines[m].tick, 61u);
+  }
+}
 
 TEST(Session, AMachineOutOfStepIsNamedWithinFiftyTicks) {
   for (const uint32_t at : {5u, 37u, 120u}) {
