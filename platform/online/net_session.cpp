@@ -203,14 +203,16 @@ void Session::joinerHears(PeerId peer, const Message& message) {
                  [&](const GameStart& m) {
                    if (!welcome_) return bad(peer);
                    gameStart_ = m;
+                   leftBeforeStart_.fill(0);
                  },
                  [&](const ScoresLeft& m) {
                    if (game_ && game_->number == m.game) scoresLeft_ = m.code;
                  },
                  [&](const MachineLeft& m) {
-                   if (game_ && game_->number == m.game && game_->plays(m.player) && m.player != player_ &&
-                       !game_->leftAt[m.player])
-                     game_->leftAt[m.player] = std::max(m.tick, game_->next);
+                   if (game_ && game_->number == m.game) machineLeft(m.player, m.tick);
+                   // A game come but not yet taken: it starts without the machine.
+                   else if (gameStart_ && gameStart_->game == m.game && !leftBeforeStart_[m.player])
+                     leftBeforeStart_[m.player] = m.tick;
                    notice("player " + std::to_string(m.player) + "'s machine left");
                  },
                  [&](const OutOfStep& m) {
@@ -300,6 +302,9 @@ std::optional<GameStart> Session::takeGameStart() {
   scoresLeft_.reset();
   ownNewestHash_.reset();
   relayed_ = 0;
+  for (uint8_t p = 1; p <= mostMachines; ++p)
+    if (leftBeforeStart_[p]) machineLeft(p, leftBeforeStart_[p]);
+  leftBeforeStart_.fill(0);
   return start;
 }
 
@@ -464,6 +469,11 @@ void Session::endGame() {
   if (role_ == Role::joiner && game_) playedToEnd_ = Inputs{game_->number, game_->next, {}, std::nullopt};
   game_.reset();
   scoresLeft_.reset();
+}
+
+void Session::machineLeft(uint8_t player, uint32_t tick) {
+  Game& g = *game_;
+  if (g.plays(player) && player != player_ && !g.leftAt[player]) g.leftAt[player] = std::max(tick, g.next);
 }
 
 void Session::machineGone(PeerId peer) {

@@ -77,6 +77,23 @@ struct Match {
 
   // Everyone joins and shows the title; the host starts a game of four.
   void start() {
+    showTitles();
+    host().startGame(4, 99, 0, {});
+    for (int step = 0; step < 1000; ++step) {
+      network.advance(1'000);
+      pumpAll();
+      bool all = true;
+      for (size_t m = 1; m < machines.size(); ++m) {
+        Session& s = *machines[m].session;
+        if (!s.inGame() && s.hasGameStart()) s.takeGameStart();
+        all = all && s.inGame();
+      }
+      if (all) return;
+    }
+    FAIL() << "a machine never heard of the game";
+  }
+
+  void showTitles() {
     for (int step = 0; step < 1000 && host().readyMachines() + 1 < machines.size(); ++step) {
       network.advance(1'000);
       pumpAll();
@@ -92,19 +109,6 @@ struct Match {
       network.advance(1'000);
       pumpAll();
     }
-    host().startGame(4, 99, 0, {});
-    for (int step = 0; step < 1000; ++step) {
-      network.advance(1'000);
-      pumpAll();
-      bool all = true;
-      for (size_t m = 1; m < machines.size(); ++m) {
-        Session& s = *machines[m].session;
-        if (!s.inGame() && s.hasGameStart()) s.takeGameStart();
-        all = all && s.inGame();
-      }
-      if (all) return;
-    }
-    FAIL() << "a machine never heard of the game";
   }
 
   // Each machine plays as its ticks come due, waiting for the others' keys.
@@ -246,6 +250,26 @@ TEST(Session, AMachineThatGoesSilentLeavesTheOthersPlaying) {
   match.play(600, 120'000'000);
   EXPECT_EQ(match.machines[0].tick, 601u);
   EXPECT_EQ(match.machines[2].tick, 601u);
+  EXPECT_EQ(match.recording(0), match.recording(2));
+}
+
+// The game start and the leaving come to the other joiner in one pump: it
+// must not wait for the leaver's keys.
+TEST(Session, AMachineThatLeavesAsTheGameStartsLeavesTheOthersPlaying) {
+  Match match(3, {}, 6);
+  match.showTitles();
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  match.host().startGame(4, 99, 0, {});
+  match.network.cut(1);
+  match.machines[1].session.reset();
+  match.host().pump();
+  Session& other = *match.machines[2].session;
+  match.network.advance(1'000);
+  other.pump();
+  ASSERT_TRUE(other.takeGameStart());
+  match.play(100, 60'000'000);
+  EXPECT_EQ(match.machines[0].tick, 101u);
+  EXPECT_EQ(match.machines[2].tick, 101u);
   EXPECT_EQ(match.recording(0), match.recording(2));
 }
 
