@@ -160,6 +160,9 @@ struct Links {
   const char* name;
   int machines;
   LinkTraits traits;
+  // From the shortest round trip measured: the link's own, which jitter and
+  // the pumps' steps of a millisecond lengthen.
+  uint8_t fewestDelay, mostDelay;
 };
 
 class SessionLinks : public ::testing::TestWithParam<Links> {};
@@ -171,10 +174,8 @@ TEST_P(SessionLinks, EveryMachinePlaysTheSameGame) {
     Match match(links.machines, links.traits, seed);
     match.start();
     match.play(600, 120'000'000);
-    // From the shortest round trip measured, which the pumps' steps lengthen a little.
-    const LinkTraits& t = links.traits;
-    EXPECT_GE(match.host().delay(), platform::net::inputDelay(t.delayMicros));
-    EXPECT_LE(match.host().delay(), platform::net::inputDelay(t.delayMicros + t.jitterMicros + 2'000));
+    EXPECT_GE(match.host().delay(), links.fewestDelay);
+    EXPECT_LE(match.host().delay(), links.mostDelay);
     for (size_t m = 0; m < match.machines.size(); ++m) {
       SCOPED_TRACE("machine " + std::to_string(m + 1));
       const Machine& machine = match.machines[m];
@@ -190,15 +191,27 @@ TEST_P(SessionLinks, EveryMachinePlaysTheSameGame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SessionLinks,
-    ::testing::Values(Links{"TwoOnAPerfectLink", 2, {}},
-                      Links{"FourOnAPerfectLink", 4, {}},
-                      Links{"TwoAt50MsRoundTrip", 2, {25'000, 0, 0, 0, 0}},
-                      Links{"ThreeNeckAndNeckOverALossyLink", 3, {1'000, 0, 0.1, 0, 0}},
-                      Links{"FourWithJitterAndLoss", 4, {25'000, 10'000, 0.05, 0, 0}},
-                      Links{"ThreeWithReorderingAndDuplicates", 3, {10'000, 20'000, 0.02, 0.1, 0.2}},
-                      Links{"FourOnABadLink", 4, {60'000, 30'000, 0.2, 0.1, 0.1}},
-                      Links{"TwoAt300MsRoundTrip", 2, {150'000, 5'000, 0.05, 0, 0}}),
+    ::testing::Values(Links{"TwoOnAPerfectLink", 2, {}, 1, 2},
+                      Links{"FourOnAPerfectLink", 4, {}, 1, 2},
+                      Links{"TwoAt50MsRoundTrip", 2, {25'000, 0, 0, 0, 0}, 3, 3},
+                      Links{"ThreeNeckAndNeckOverALossyLink", 3, {1'000, 0, 0.1, 0, 0}, 2, 2},
+                      Links{"FourWithJitterAndLoss", 4, {25'000, 10'000, 0.05, 0, 0}, 3, 3},
+                      Links{"ThreeWithReorderingAndDuplicates", 3, {10'000, 20'000, 0.02, 0.1, 0.2}, 2, 3},
+                      Links{"FourOnABadLink", 4, {60'000, 30'000, 0.2, 0.1, 0.1}, 4, 6},
+                      Links{"TwoAt300MsRoundTrip", 2, {150'000, 5'000, 0.05, 0, 0}, 9, 9}),
     [](const ::testing::TestParamInfo<Links>& info) { return std::string(info.param.name); });
+
+// A tick of 20 ms per 20 ms of the one-way time, rounded up, and one more;
+// never more than 100.
+TEST(Session, TheInputDelayOfAOneWayTime) {
+  const struct {
+    int64_t oneWayMicros;
+    uint8_t delay;
+  } cases[] = {{-5, 1},        {0, 1},         {1, 2},          {19'999, 2},     {20'000, 2},
+               {20'001, 3},    {25'000, 3},    {60'000, 4},     {60'001, 5},     {150'000, 9},
+               {1'980'000, 100}, {1'980'001, 100}, {10'000'000, 100}, {INT64_MAX / 2, 100}};
+  for (const auto& c : cases) EXPECT_EQ(platform::net::inputDelay(c.oneWayMicros), c.delay) << c.oneWayMicros << " µs";
+}
 
 // Another player's steering key or Escape from a joiner's machine would steer
 // another's worm or end everyone's game: the host keeps the joiner's own keys.
