@@ -1,6 +1,7 @@
 #include "online/net_messages.h"
 
 #include "run/byte_fields.h"
+#include "settings/config_file.h"
 
 namespace platform::net {
 namespace {
@@ -124,14 +125,21 @@ Hello readHello(ByteReader& in) {
   return m;
 }
 
+// The paces a run may be given and a recording may hold.
+uint16_t pace(ByteReader& in) {
+  const auto percent = static_cast<uint16_t>(in.number(UINT16_MAX));
+  if (percent < slowestSpeed || percent > fastestSpeed) in.fail("a pace");
+  return percent;
+}
+
 Welcome readWelcome(ByteReader& in) {
   Welcome m;
   m.player = playerNumber(in);
   m.seed = static_cast<uint32_t>(in.fixed(4));
-  m.speedPercent = static_cast<uint16_t>(in.number(UINT16_MAX));
+  m.speedPercent = pace(in);
   m.firstLevel = static_cast<int16_t>(in.number(INT16_MAX));
   // Player 1 is the host's.
-  if (m.player < 2 || m.speedPercent == 0 || m.firstLevel < 1) in.fail("a welcome's player or pace");
+  if (m.player < 2 || m.firstLevel < 1) in.fail("a welcome's player or level");
   m.files = readRecordedFiles(in, messageFiles);
   return m;
 }
@@ -156,10 +164,10 @@ GameStart readGameStart(ByteReader& in) {
   m.players = playerNumber(in);
   m.seed = static_cast<uint32_t>(in.fixed(4));
   m.draws = static_cast<uint32_t>(in.number(mostDraws));
-  m.speedPercent = static_cast<uint16_t>(in.number(UINT16_MAX));
+  m.speedPercent = pace(in);
   m.firstLevel = static_cast<int16_t>(in.number(INT16_MAX));
   m.delay = in.byte();
-  if (m.speedPercent == 0 || m.firstLevel < 1 || m.delay < 1) in.fail("a game's pace or delay");
+  if (m.firstLevel < 1 || m.delay < 1) in.fail("a game's level or delay");
   for (uint8_t& s : m.computerSkills) s = skill(in);
   const auto machines = in.blob(mostMachines);
   m.machines.assign(machines.begin(), machines.end());

@@ -1,7 +1,10 @@
 #include "online/net_session.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
+
+#include "controls/steering.h"
 
 namespace platform::net {
 namespace {
@@ -28,6 +31,15 @@ std::string refusalText(Refusal why) {
     case Refusal::rules: return "it plays by other rules (another version of zigwurm)";
   }
   return "refused";
+}
+
+// A joiner's machine types for its own player alone: any other key, Escape
+// among them, would steer another's worm or end everyone's game.
+std::vector<PcKey> ownSteering(uint8_t player, const std::vector<PcKey>& keys) {
+  std::vector<PcKey> own;
+  std::copy_if(keys.begin(), keys.end(), std::back_inserter(own),
+               [player](const PcKey& k) { return steeringOf(k).steers(player); });
+  return own;
 }
 
 }  // namespace
@@ -191,14 +203,16 @@ void Session::joinerHears(PeerId peer, const Message& message) {
                  [&](const GameStart& m) {
                    if (!welcome_) return bad(peer);
                    gameStart_ = m;
+                   leftBeforeStart_.fill(0);
                  },
                  [&](const ScoresLeft& m) {
                    if (game_ && game_->number == m.game) scoresLeft_ = m.code;
                  },
                  [&](const MachineLeft& m) {
-                   if (game_ && game_->number == m.game && game_->plays(m.player) && m.player != player_ &&
-                       !game_->leftAt[m.player])
-                     game_->leftAt[m.player] = std::max(m.tick, game_->next);
+                   if (game_ && game_->number == m.game) machineLeft(m.player, m.tick);
+                   // A game come but not yet taken: it starts without the machine.
+                   else if (gameStart_ && gameStart_->game == m.game && !leftBeforeStart_[m.player])
+                     leftBeforeStart_[m.player] = m.tick;
                    notice("player " + std::to_string(m.player) + "'s machine left");
                  },
                  [&](const OutOfStep& m) {
@@ -288,6 +302,9 @@ std::optional<GameStart> Session::takeGameStart() {
   scoresLeft_.reset();
   ownNewestHash_.reset();
   relayed_ = 0;
+  for (uint8_t p = 1; p <= mostMachines; ++p)
+    if (leftBeforeStart_[p]) machineLeft(p, leftBeforeStart_[p]);
+  leftBeforeStart_.fill(0);
   return start;
 }
 
@@ -302,7 +319,8 @@ void Session::typed(uint32_t tick, std::vector<PcKey> keys) {
   Game& g = *game_;
   const uint32_t at = tick + g.delay;
   if (at > g.known[player_]) {
-    g.keys[player_][at] = std::move(keys);
+    // As the host will keep them.
+    g.keys[player_][at] = role_ == Role::joiner ? ownSteering(player_, keys) : std::move(keys);
     g.known[player_] = at;
   }
   if (role_ == Role::joiner || completeTick() > relayed_) sendInputs();
@@ -396,7 +414,8 @@ void Session::store(uint8_t player, const MachineInputs& m) {
     if (tick <= g.known[player] || tick < g.next || tick > g.next + ticksAhead ||
         (g.leftAt[player] && tick >= g.leftAt[player]))
       continue;
-    g.keys[player].emplace(tick, m.ticks[i]);
+    const bool fromAJoiner = role_ == Role::host && player != player_;
+    g.keys[player].emplace(tick, fromAJoiner ? ownSteering(player, m.ticks[i]) : m.ticks[i]);
   }
   while (g.keys[player].count(g.known[player] + 1)) ++g.known[player];
 }
@@ -450,6 +469,11 @@ void Session::endGame() {
   if (role_ == Role::joiner && game_) playedToEnd_ = Inputs{game_->number, game_->next, {}, std::nullopt};
   game_.reset();
   scoresLeft_.reset();
+}
+
+void Session::machineLeft(uint8_t player, uint32_t tick) {
+  Game& g = *game_;
+  if (g.plays(player) && player != player_ && !g.leftAt[player]) g.leftAt[player] = std::max(tick, g.next);
 }
 
 void Session::machineGone(PeerId peer) {

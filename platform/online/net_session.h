@@ -132,6 +132,8 @@ class Session {
   void inputs(PeerId peer, const Inputs& m);
   void store(uint8_t player, const MachineInputs& m);
   void compareHashes(uint8_t player);
+  // A joiner hears that the machine of `player` sends no keys from `tick` on.
+  void machineLeft(uint8_t player, uint32_t tick);
   void machineGone(PeerId peer);
   void notice(const std::string& line);
   Remote* remote(PeerId peer);
@@ -150,6 +152,7 @@ class Session {
   std::optional<Refusal> refused_;
   bool hostLost_ = false, ended_ = false;
   std::optional<GameStart> gameStart_;
+  std::array<uint32_t, 5> leftBeforeStart_{};  // of gameStart_'s machines, by player: as Game::leftAt
   std::optional<Game> game_;
   uint32_t games_ = 0;
   std::optional<OutOfStep> outOfStep_;

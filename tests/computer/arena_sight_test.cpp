@@ -1,5 +1,6 @@
 // A computer worm's sight of the screen the real game draws.
 #include <optional>
+#include <string>
 
 #include "computer/arena_sight.h"
 #include "game_fixture.h"
@@ -43,6 +44,24 @@ TEST_F(ArenaSight, SeesTheFoodsBlockAndNoWallOfItsColour) {
     EXPECT_EQ(*arena.food, (Cell{c.column, c.row}))
         << "seen at (" << arena.food->column << ", " << arena.food->row << ")";
   }
+}
+
+// Each digit's strokes differ: every one of them, as the game draws it, is
+// seen as its block at the corners food comes to and in the middle.
+TEST_F(ArenaSight, SeesEveryDigitsBlock) {
+  const Cell places[] = {{2, 4}, {77, 4}, {2, 55}, {77, 55}, {40, 30}};
+  for (int16_t number = 1; number <= 9; ++number)
+    for (const Cell& place : places) {
+      SCOPED_TRACE("food " + std::to_string(number) + " at (" + std::to_string(place.column) + ", " +
+                   std::to_string(place.row) + ")");
+      SetUp();
+      writeLevel(1, levelGrid(), {{60, 50, right}});
+      startGame(1);
+      putFood(number, place.column, place.row);
+      const platform::ArenaView arena = platform::viewArena(currentScreen());
+      ASSERT_TRUE(arena.food);
+      EXPECT_EQ(*arena.food, place) << "seen at (" << arena.food->column << ", " << arena.food->row << ")";
+    }
 }
 
 TEST_F(ArenaSight, SeesNoArenaOnABlankScreenAndNoFoodWhenNoneIsOnShow) {

@@ -194,7 +194,7 @@ TEST_F(FinalScores, EachPlayersLinesAreCentredOnX319) {
   // The score lines differ in width as their numbers do.
   EXPECT_LT(extentOf(11, 90, 119).x2 - extentOf(11, 90, 119).x1,
             extentOf(13, 240, 269).x2 - extentOf(13, 240, 269).x1);
-  saveScreen(testing::TempDir() + "zigwurm-final-scores");
+  if (HasFailure()) ADD_FAILURE() << "the screen is in " << saveScreen(testing::TempDir() + "zigwurm-final-scores");
   // Left and top alignment and the bitmap font are back for every other text.
   setColour(9);
   drawText(0, 0, "0");

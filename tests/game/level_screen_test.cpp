@@ -94,8 +94,8 @@ TEST_F(LevelScreen, TheShippedFirstLevel) {
   std::filesystem::copy_file(level, "LEV1.DAT");
   startGame(4);
   for (int t = 0; t < 12; ++t) playTick();
-  saveScreen(testing::TempDir() + "zigwurm-level-screen");
   for (int16_t p = 1; p <= 4; ++p) EXPECT_GT(countColour(0, 32, 639, 479, 10 + p), 0) << p;
+  if (HasFailure()) ADD_FAILURE() << "the screen is in " << saveScreen(testing::TempDir() + "zigwurm-level-screen");
 }
 
 }  // namespace

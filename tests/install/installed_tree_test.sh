@@ -100,7 +100,6 @@ while IFS= read -r command; do
 done < <(sed -n 's/^Exec=//p' "$tree"/share/applications/*.desktop)
 
 start_xvfb
-trap clean_up EXIT
 
 # start PROGRAM ARGS...: in a window, focused once it is up.
 start() {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -64,7 +65,13 @@ class Machines : public ::testing::Test {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
     }
-    if (!HasFailure()) fs::remove_all(folder_);
+    // What the machines said goes with a failure into the test's log; the
+    // folder goes in any case.
+    if (HasFailure())
+      for (const auto& entry : fs::directory_iterator(folder_))
+        if (entry.path().extension() == ".err" || entry.path().extension() == ".out")
+          std::cerr << "--- " << entry.path().filename().string() << ":\n" << read(entry.path());
+    fs::remove_all(folder_);
   }
 
   // net_peer's own words, then zigwurm's; stderr into NAME.err.

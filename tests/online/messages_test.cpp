@@ -87,6 +87,16 @@ TEST(Messages, BytesOutOfBoundsDecodeToNothing) {
       {"a welcome making the joiner player 1", encode(Welcome{1, 7, 100, 1, {}})},
       {"a welcome to player 5", encode(Welcome{5, 7, 100, 1, {}})},
       {"a welcome at no pace", encode(Welcome{2, 7, 0, 1, {}})},
+      {"a welcome at a pace of 9 %", encode(Welcome{2, 7, 9, 1, {}})},
+      {"a welcome at a pace of 401 %", encode(Welcome{2, 7, 401, 1, {}})},
+      {"a game at a pace of 9 %", start([](GameStart& m) { m.speedPercent = 9; })},
+      {"a game at a pace of 401 %", start([](GameStart& m) { m.speedPercent = 401; })},
+      {"a game from level 0", start([](GameStart& m) { m.firstLevel = 0; })},
+      {"a machine past player 4", start([](GameStart& m) { m.machines = {1, 5}; })},
+      {"a 101st file, the others good", start([](GameStart& m) {
+         for (size_t n = m.files.size(); n <= mostFiles; ++n)
+           m.files.push_back({"LEV" + std::to_string(n + 3) + ".DAT", {1}, platform::FileStep::none, 0});
+       })},
       {"a refusal of no reason", {3, 0}},
       {"a computer skill past hard", encode(Ready{4})},
       {"a file name with a slash", start([](GameStart& m) { m.files[0].name = "../LEV1.DAT"; })},
@@ -110,6 +120,13 @@ TEST(Messages, BytesOutOfBoundsDecodeToNothing) {
       {"a tick far past any game", inputs([](Inputs& m) { m.needs = 1u << 31; })},
   };
   for (const auto& c : cases) EXPECT_FALSE(decode(c.bytes)) << c.what;
+  // The bounds themselves are good, and so are 100 good files.
+  EXPECT_TRUE(decode(encode(Welcome{2, 7, 10, 1, {}})));
+  EXPECT_TRUE(decode(start([](GameStart& m) { m.speedPercent = 400; })));
+  EXPECT_TRUE(decode(start([](GameStart& m) {
+    for (size_t n = m.files.size(); n < mostFiles; ++n)
+      m.files.push_back({"LEV" + std::to_string(n + 3) + ".DAT", {1}, platform::FileStep::none, 0});
+  })));
   // Every message cut short anywhere is no message.
   for (const Message& m : {Message{someGameStart()}, Message{someInputs()}}) {
     const std::vector<uint8_t> whole = encode(m);

@@ -266,7 +266,7 @@ class Online : public ::testing::Test {
       if (environment_.count(name)) ::setenv(name, environment_[name].c_str(), 1);
       else ::unsetenv(name);
     }
-    if (!HasFailure()) fs::remove_all(folder_);
+    fs::remove_all(folder_);
   }
 
   void write(const std::string& name, const std::vector<uint8_t>& bytes) {

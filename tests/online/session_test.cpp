@@ -3,11 +3,13 @@
 // machines compare. Over links of every kind they must play the same game.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "controls/key_bindings.h"
 #include "fake_network.h"
 #include "online/net_session.h"
 #include "replay/replay_file.h"
@@ -30,13 +32,24 @@ struct Machine {
   std::mt19937 keys;
   uint32_t perturbAt = 0;      // a fault of this machine's at that tick
   bool showsTitle = false;
+  std::map<uint32_t, std::vector<PcKey>> typesAt;  // these keys at those ticks, not some
 
-  // The keys a player types before a look: now and then a key or two.
+  // The keys a player types before a look: now and then a key or two of its
+  // own, the only ones the host lets a joiner type.
   std::vector<PcKey> someKeys() {
+    const auto& own = platform::steeringCodes[size_t(session->player() - 1)];
     std::vector<PcKey> typed;
-    for (uint32_t n = keys() % 8; n < 2; ++n) typed.push_back({uint8_t('a' + keys() % 26), 0});
-    if (keys() % 16 == 0) typed.push_back({0, 72});
+    // As the wire carries them: a scan code only for an extended key.
+    for (uint32_t n = keys() % 8; n < 2; ++n) {
+      const PcKey k = own[keys() % 4];
+      typed.push_back({k.code, k.code == 0 ? k.scan : uint8_t{0}});
+    }
     return typed;
+  }
+
+  std::vector<PcKey> keysAt(uint32_t look) {
+    const auto scripted = typesAt.find(look);
+    return scripted == typesAt.end() ? someKeys() : scripted->second;
   }
 };
 
@@ -64,6 +77,23 @@ struct Match {
 
   // Everyone joins and shows the title; the host starts a game of four.
   void start() {
+    showTitles();
+    host().startGame(4, 99, 0, {});
+    for (int step = 0; step < 1000; ++step) {
+      network.advance(1'000);
+      pumpAll();
+      bool all = true;
+      for (size_t m = 1; m < machines.size(); ++m) {
+        Session& s = *machines[m].session;
+        if (!s.inGame() && s.hasGameStart()) s.takeGameStart();
+        all = all && s.inGame();
+      }
+      if (all) return;
+    }
+    FAIL() << "a machine never heard of the game";
+  }
+
+  void showTitles() {
     for (int step = 0; step < 1000 && host().readyMachines() + 1 < machines.size(); ++step) {
       network.advance(1'000);
       pumpAll();
@@ -79,19 +109,6 @@ struct Match {
       network.advance(1'000);
       pumpAll();
     }
-    host().startGame(4, 99, 0, {});
-    for (int step = 0; step < 1000; ++step) {
-      network.advance(1'000);
-      pumpAll();
-      bool all = true;
-      for (size_t m = 1; m < machines.size(); ++m) {
-        Session& s = *machines[m].session;
-        if (!s.inGame() && s.hasGameStart()) s.takeGameStart();
-        all = all && s.inGame();
-      }
-      if (all) return;
-    }
-    FAIL() << "a machine never heard of the game";
   }
 
   // Each machine plays as its ticks come due, waiting for the others' keys.
@@ -111,7 +128,7 @@ struct Match {
         if (network.now() < m.tickDue) continue;
         if (!m.typed) {
           if (m.tick % platform::net::ticksBetweenHashes == 0) s.screenHash(m.tick, m.state);
-          s.typed(m.tick, m.someKeys());
+          s.typed(m.tick, m.keysAt(m.tick));
           m.typed = true;
         }
         if (!s.ready(m.tick)) continue;
@@ -143,6 +160,9 @@ struct Links {
   const char* name;
   int machines;
   LinkTraits traits;
+  // From the shortest round trip measured: the link's own, which jitter and
+  // the pumps' steps of a millisecond lengthen.
+  uint8_t fewestDelay, mostDelay;
 };
 
 class SessionLinks : public ::testing::TestWithParam<Links> {};
@@ -154,10 +174,8 @@ TEST_P(SessionLinks, EveryMachinePlaysTheSameGame) {
     Match match(links.machines, links.traits, seed);
     match.start();
     match.play(600, 120'000'000);
-    // From the shortest round trip measured, which the pumps' steps lengthen a little.
-    const LinkTraits& t = links.traits;
-    EXPECT_GE(match.host().delay(), platform::net::inputDelay(t.delayMicros));
-    EXPECT_LE(match.host().delay(), platform::net::inputDelay(t.delayMicros + t.jitterMicros + 2'000));
+    EXPECT_GE(match.host().delay(), links.fewestDelay);
+    EXPECT_LE(match.host().delay(), links.mostDelay);
     for (size_t m = 0; m < match.machines.size(); ++m) {
       SCOPED_TRACE("machine " + std::to_string(m + 1));
       const Machine& machine = match.machines[m];
@@ -173,15 +191,50 @@ TEST_P(SessionLinks, EveryMachinePlaysTheSameGame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SessionLinks,
-    ::testing::Values(Links{"TwoOnAPerfectLink", 2, {}},
-                      Links{"FourOnAPerfectLink", 4, {}},
-                      Links{"TwoAt50MsRoundTrip", 2, {25'000, 0, 0, 0, 0}},
-                      Links{"ThreeNeckAndNeckOverALossyLink", 3, {1'000, 0, 0.1, 0, 0}},
-                      Links{"FourWithJitterAndLoss", 4, {25'000, 10'000, 0.05, 0, 0}},
-                      Links{"ThreeWithReorderingAndDuplicates", 3, {10'000, 20'000, 0.02, 0.1, 0.2}},
-                      Links{"FourOnABadLink", 4, {60'000, 30'000, 0.2, 0.1, 0.1}},
-                      Links{"TwoAt300MsRoundTrip", 2, {150'000, 5'000, 0.05, 0, 0}}),
+    ::testing::Values(Links{"TwoOnAPerfectLink", 2, {}, 1, 2},
+                      Links{"FourOnAPerfectLink", 4, {}, 1, 2},
+                      Links{"TwoAt50MsRoundTrip", 2, {25'000, 0, 0, 0, 0}, 3, 3},
+                      Links{"ThreeNeckAndNeckOverALossyLink", 3, {1'000, 0, 0.1, 0, 0}, 2, 2},
+                      Links{"FourWithJitterAndLoss", 4, {25'000, 10'000, 0.05, 0, 0}, 3, 3},
+                      Links{"ThreeWithReorderingAndDuplicates", 3, {10'000, 20'000, 0.02, 0.1, 0.2}, 2, 3},
+                      Links{"FourOnABadLink", 4, {60'000, 30'000, 0.2, 0.1, 0.1}, 4, 6},
+                      Links{"TwoAt300MsRoundTrip", 2, {150'000, 5'000, 0.05, 0, 0}, 9, 9}),
     [](const ::testing::TestParamInfo<Links>& info) { return std::string(info.param.name); });
+
+// A tick of 20 ms per 20 ms of the one-way time, rounded up, and one more;
+// never more than 100.
+TEST(Session, TheInputDelayOfAOneWayTime) {
+  const struct {
+    int64_t oneWayMicros;
+    uint8_t delay;
+  } cases[] = {{-5, 1},        {0, 1},         {1, 2},          {19'999, 2},     {20'000, 2},
+               {20'001, 3},    {25'000, 3},    {60'000, 4},     {60'001, 5},     {150'000, 9},
+               {1'980'000, 100}, {1'980'001, 100}, {10'000'000, 100}, {INT64_MAX / 2, 100}};
+  for (const auto& c : cases) EXPECT_EQ(platform::net::inputDelay(c.oneWayMicros), c.delay) << c.oneWayMicros << " µs";
+}
+
+// Another player's steering key or Escape from a joiner's machine would steer
+// another's worm or end everyone's game: the host keeps the joiner's own keys.
+TEST(Session, AJoinersKeysSteerItsOwnPlayerAlone) {
+  Match match(3, {10'000, 0, 0, 0, 0}, 4);
+  match.start();
+  constexpr uint32_t look = 30;
+  // Player 1's right, Escape, player 2's up, player 3's up, a key of no one's.
+  const PcKey own{'[', 0};
+  for (Machine& m : match.machines) m.typesAt[look] = {};
+  match.machines[1].typesAt[look] = {{'d', 0}, {27, 0}, own, {0, 72}, {'x', 0}};
+  ASSERT_EQ(match.machines[1].session->player(), 2);
+  match.play(60, 60'000'000);
+  const uint32_t applied = look + match.host().delay();
+  for (size_t m = 0; m < match.machines.size(); ++m) {
+    SCOPED_TRACE("machine " + std::to_string(m + 1));
+    const auto& keys = match.machines[m].game.keys;
+    const auto at = std::find_if(keys.begin(), keys.end(), [applied](const auto& k) { return k.look == applied; });
+    ASSERT_NE(at, keys.end());
+    EXPECT_EQ(at->codes, std::vector<uint8_t>{own.code});
+    EXPECT_EQ(match.machines[m].tick, 61u);
+  }
+}
 
 TEST(Session, AMachineOutOfStepIsNamedWithinFiftyTicks) {
   for (const uint32_t at : {5u, 37u, 120u}) {
@@ -210,6 +263,26 @@ TEST(Session, AMachineThatGoesSilentLeavesTheOthersPlaying) {
   match.play(600, 120'000'000);
   EXPECT_EQ(match.machines[0].tick, 601u);
   EXPECT_EQ(match.machines[2].tick, 601u);
+  EXPECT_EQ(match.recording(0), match.recording(2));
+}
+
+// The game start and the leaving come to the other joiner in one pump: it
+// must not wait for the leaver's keys.
+TEST(Session, AMachineThatLeavesAsTheGameStartsLeavesTheOthersPlaying) {
+  Match match(3, {}, 6);
+  match.showTitles();
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  match.host().startGame(4, 99, 0, {});
+  match.network.cut(1);
+  match.machines[1].session.reset();
+  match.host().pump();
+  Session& other = *match.machines[2].session;
+  match.network.advance(1'000);
+  other.pump();
+  ASSERT_TRUE(other.takeGameStart());
+  match.play(100, 60'000'000);
+  EXPECT_EQ(match.machines[0].tick, 101u);
+  EXPECT_EQ(match.machines[2].tick, 101u);
   EXPECT_EQ(match.recording(0), match.recording(2));
 }
 

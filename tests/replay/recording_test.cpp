@@ -639,6 +639,51 @@ TEST_F(Recording, ComputerWormsPlayTheSameGameFromTheSameSeedAndReplayWithoutThe
   EXPECT_EQ(playback.gameEnds()[0].scores, recorded.games[0].scores);
 }
 
+// Food 9 eaten with no LEV2.DAT ends the game: the recording holds the file's
+// absence, and its replay, with no level file at all, ends the game there too.
+TEST_F(Recording, AGameEndedByTheLastLevelsFood9ReplaysToTheSameEnd) {
+  for (int level = 2; std::filesystem::remove(levelFileName(int16_t(level))); ++level) {
+  }
+  platform::RunSettings computer;
+  computer.computerSkills = {platform::Skill::hard, platform::Skill::none, platform::Skill::none, platform::Skill::none};
+  platform::installHost(std::make_unique<platform::HeadlessHost>(), computer);
+  auto& live = static_cast<platform::HeadlessHost&>(*platform::runtime().host);
+  live.key(1'500'000, '0');
+  live.key(2 * second, '1');
+  // Only if the game were still on would a second Escape be needed.
+  live.key(600 * second, 27);
+  live.key(601 * second, ' ');
+  live.key(602 * second, 27);
+  game = GameState{};
+  platform::recordRun("zigwurm", "last.zwr");
+  zigwurmMain();
+  runExitSteps();
+  const platform::Replay recorded = platform::decodeReplay(fileBytes("last.zwr"));
+  ASSERT_EQ(recorded.games.size(), 1u);
+  const platform::RecordedGame& g = recorded.games[0];
+  EXPECT_TRUE(g.finished);
+  // The last look is the final scores' wait for a key.
+  EXPECT_TRUE(std::none_of(g.keys.begin(), g.keys.end(), [&g](const platform::RecordedKeys& k) {
+    return k.look < g.looks && std::find(k.codes.begin(), k.codes.end(), uint8_t{27}) != k.codes.end();
+  })) << "ended with Escape, not by food 9";
+  EXPECT_GE(g.scores[0], 450) << "foods 1 to 9";
+  const auto lev2 = std::find_if(g.files.begin(), g.files.end(),
+                                 [](const platform::RecordedFile& f) { return f.name == "LEV2.DAT"; });
+  ASSERT_NE(lev2, g.files.end());
+  EXPECT_EQ(lev2->failedStep, platform::FileStep::open);
+  EXPECT_EQ(lev2->error, uint32_t(ENOENT));
+
+  removeLevels();
+  std::filesystem::remove("SANS.CHR");
+  startHeadless(false);
+  game = GameState{};
+  const platform::Playback& playback = platform::replayForTest(recorded);
+  zigwurmMain();
+  ASSERT_EQ(playback.gameEnds().size(), 1u);
+  EXPECT_EQ(playback.gameEnds()[0].scores, g.scores);
+  EXPECT_EQ(playback.gameEnds()[0].screenHash, g.screenHash);
+}
+
 // A game that draws past its recording's numbers draws what the run drew, so
 // a game re-recorded after a change goes on as the run would have: its games
 // drew from the seed the recording keeps, online games too, each game on from

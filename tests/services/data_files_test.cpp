@@ -7,7 +7,10 @@
 
 #include "data_files.h"
 #include "environment.h"
+#include "file_reads.h"
+#include "hosts/headless_host.h"
 #include "level_files.h"
+#include "services/runtime.h"
 
 namespace {
 
@@ -101,6 +104,33 @@ TEST(DataFiles, TheFirstFolderThatHoldsAFileWins) {
     else EXPECT_EQ(path, here + "/" + *c.found + "/LEV1.DAT");
     EXPECT_EQ(fs::exists(path), c.found.has_value());
   }
+}
+
+// A pack is the one folder its levels come from: a level it lacks is missing,
+// though the current folder and every data folder hold one of that name.
+TEST(DataFiles, ALevelPacksLevelsComeFromItAlone) {
+  ScratchDirectory dir;
+  const std::string here = fs::current_path();
+  ScopedEnvironment environment;
+  setVariables(environment, {"@/home", "@/user", "@/system"}, here);
+  for (const std::string holder : {".", "user/zigwurm", "system/zigwurm"}) {
+    fs::create_directories(holder);
+    writeFile(holder + "/LEV1.DAT", holder);
+    writeFile(holder + "/LEV2.DAT", holder);
+  }
+  fs::create_directory("pack");
+  writeFile("pack/LEV1.DAT", "pack");
+  platform::RunSettings pack;
+  pack.levelFolder = "pack";
+  platform::installHost(std::make_unique<platform::HeadlessHost>(), pack);
+  EXPECT_EQ(levelFilePath("LEV1.DAT"), "pack/LEV1.DAT");
+  EXPECT_EQ(levelFilePath("LEV2.DAT"), "pack/LEV2.DAT");
+  EXPECT_FALSE(dataFileMissing(levelFilePath("LEV1.DAT")));
+  EXPECT_TRUE(dataFileMissing(levelFilePath("LEV2.DAT")));
+  platform::installHost(std::make_unique<platform::HeadlessHost>());
+  // Without the pack the current folder's is read.
+  EXPECT_EQ(levelFilePath("LEV2.DAT"), "LEV2.DAT");
+  EXPECT_FALSE(dataFileMissing(levelFilePath("LEV2.DAT")));
 }
 
 }  // namespace

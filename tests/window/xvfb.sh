@@ -9,7 +9,8 @@ empty_settings() {
 }
 
 # start_xvfb: an X server of the test's own as $DISPLAY, and empty_settings
-# unless the test has called it already. A test's own clean-up calls stop_xvfb.
+# unless the test has called it already. A test's own clean-up, set before,
+# stays, and must call stop_xvfb; without one, stop_xvfb is the clean-up.
 # $XVFB_SCREEN, if set, is the screen's size, as 1024x768x24.
 start_xvfb() {
   local said n
@@ -20,7 +21,7 @@ start_xvfb() {
   said=$(mktemp)
   Xvfb -displayfd 1 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset >"$said" 2>/dev/null &
   XVFB_PID=$!
-  trap stop_xvfb EXIT
+  [ -n "$(trap -p EXIT)" ] || trap stop_xvfb EXIT
   for _ in $(seq 200); do
     n=$(head -n 1 "$said")
     if [ -n "$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
