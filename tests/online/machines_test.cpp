@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "free_port.h"
 #include "online/net_messages.h"
 #include "online/net_session.h"
 #include "online/net_transport.h"
@@ -28,19 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A UDP port that nothing holds now.
-uint16_t freePort() {
-  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 std::string read(const fs::path& file) {
   std::ifstream in(file);

@@ -27,6 +27,7 @@
 #include "controls/key_bindings.h"
 #include "hosts/headless_host.h"
 #include "hosts/real_clock.h"
+#include "free_port.h"
 #include "online/net_messages.h"
 #include "online/net_play.h"
 #include "online/net_session.h"
@@ -48,19 +49,6 @@ using platform::net::Session;
 using platform::net::Welcome;
 
 constexpr int64_t secondMicros = 1'000'000;
-
-// A UDP port that nothing holds now.
-uint16_t freePort() {
-  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 // What the OnlinePlay told the player; only this thread's OnlinePlay writes it.
 std::vector<std::string> shownNotices;
