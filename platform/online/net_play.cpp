@@ -258,11 +258,11 @@ int OnlinePlay::runEnded(int status) {
 }
 
 // Whether the game's next key is here: the merged keys of a tick; at the
-// title and the final scores the host's own, or what the host sent.
+// title and the final scores the host's own, or what the host sent. The
+// session is pumped at every poll of the host, between the game's questions.
 bool OnlinePlay::keyHere() {
   net::Session& s = *session_;
   KeyQueue& local = runtime().input.keys;
-  pump(0);
   if (inGame_ && (keys_.waiting() || !atFinalScores_)) return keys_.waiting();
   if (hosting()) return local.waiting();
   // A joiner's own keys do nothing here but Escape, which leaves.

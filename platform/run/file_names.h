@@ -2,6 +2,7 @@
 // files are found wherever the game runs, whatever folder it names them in.
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
 #include <span>
 #include <string>
