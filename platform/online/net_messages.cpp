@@ -167,7 +167,7 @@ GameStart readGameStart(ByteReader& in) {
   m.speedPercent = pace(in);
   m.firstLevel = static_cast<int16_t>(in.number(INT16_MAX));
   m.delay = in.byte();
-  if (m.firstLevel < 1 || m.delay < 1) in.fail("a game's level or delay");
+  if (m.firstLevel < 1 || m.delay < 1 || m.delay > mostDelay) in.fail("a game's level or delay");
   for (uint8_t& s : m.computerSkills) s = skill(in);
   const auto machines = in.blob(mostMachines);
   m.machines.assign(machines.begin(), machines.end());
@@ -213,7 +213,7 @@ Inputs readInputs(ByteReader& in) {
     machine.player = playerNumber(in);
     machine.firstTick = static_cast<uint32_t>(in.number(largestTick));
     const size_t ticks = in.byte();
-    if (ticks > inputWindow || machine.firstTick < 1) in.fail("ticks out of the window");
+    if (ticks > inputWindow(mostDelay) || machine.firstTick < 1) in.fail("ticks out of the window");
     for (size_t t = 0; t < ticks && !in.failed(); ++t) machine.ticks.push_back(readKeys(in));
   }
   const uint8_t hasCheckpoint = in.byte();

@@ -17,7 +17,7 @@
 
 namespace platform::net {
 
-inline constexpr uint16_t protocolVersion = 2;
+inline constexpr uint16_t protocolVersion = 3;
 inline constexpr uint16_t defaultPort = 26163;
 // A game start carries the host's level and font files.
 inline constexpr size_t largestMessage = size_t{1} << 20;
@@ -25,8 +25,12 @@ inline constexpr size_t largestFileName = 64;
 inline constexpr size_t mostFiles = 100;
 // A tick's keys: no more than the key queue holds.
 inline constexpr size_t mostTickKeys = KeyQueue::capacity;
-// Ticks of input that one message carries for a machine.
-inline constexpr size_t inputWindow = 8;
+// Ticks between a key typed and its tick: a round trip of 4 s at the most.
+inline constexpr uint8_t mostDelay = 100;
+// Ticks of input that one message carries for a machine, from the tick its
+// receiver needs: as far as a machine can run ahead of another, one delay for
+// the keys it has and one for those it types, and a tick of each's own.
+constexpr size_t inputWindow(uint8_t delay) { return 2 * size_t{delay} + 2; }
 inline constexpr uint8_t mostMachines = 4;
 // A game starts its generator at most this many draws on: a few dozen
 // milliseconds to reach, and more than a session of thousands of games draws.

@@ -46,7 +46,7 @@ std::vector<PcKey> ownSteering(uint8_t player, const std::vector<PcKey>& keys) {
 
 uint8_t inputDelay(int64_t oneWayMicros) {
   const int64_t ticks = (std::max<int64_t>(oneWayMicros, 0) + tickMicros - 1) / tickMicros + 1;
-  return static_cast<uint8_t>(std::min<int64_t>(ticks, 100));
+  return static_cast<uint8_t>(std::min<int64_t>(ticks, mostDelay));
 }
 
 bool Session::Game::plays(uint8_t player) const {
@@ -360,10 +360,11 @@ void Session::sendInputs() {
   lastInputsSent_ = clock_();
   relayed_ = completeTick();
   // For each peer, the keys of each machine from the tick it plays next, as
-  // far as they are known: a lost packet is made good by the next.
+  // far as they are known: a lost packet is made good by the next, however
+  // long a burst of them was lost.
   const auto block = [&g](uint8_t machine, uint32_t from) -> std::optional<MachineInputs> {
     MachineInputs m{machine, std::max(from, uint32_t(g.delay) + 1), {}};
-    for (uint32_t t = m.firstTick; t <= g.known[machine] && m.ticks.size() < inputWindow; ++t)
+    for (uint32_t t = m.firstTick; t <= g.known[machine] && m.ticks.size() < inputWindow(g.delay); ++t)
       m.ticks.push_back(g.keys[machine].count(t) ? g.keys[machine][t] : std::vector<PcKey>{});
     if (m.ticks.empty()) return std::nullopt;
     return m;
@@ -372,9 +373,8 @@ void Session::sendInputs() {
     if (!r.player || !g.plays(r.player) || g.leftAt[r.player]) continue;
     Inputs message{g.number, g.next, {}, std::nullopt};
     if (role_ == Role::joiner) {
-      // The last ticks this machine typed for, from what the host plays next.
-      const uint32_t newest = g.known[player_];
-      const uint32_t from = std::max<uint32_t>(g.needs[1], newest >= inputWindow ? newest - inputWindow + 1 : 1);
+      // From what the host plays next, of the keys this machine still holds.
+      const uint32_t from = uint32_t(std::max<int64_t>(g.needs[1], int64_t(g.next) - g.delay - 1));
       if (auto b = block(player_, from)) message.machines.push_back(*b);
       message.checkpoint = ownNewestHash_;
     } else {

@@ -32,6 +32,9 @@ class FakeNetwork {
   void connect(int node);
   // The machine is gone: its host hears so, and its packets go nowhere.
   void cut(int node);
+  // For that long from that time the machine's packets are lost, but for the
+  // reliable ones, which come when it is over, as ENet sends them again.
+  void outage(int node, int64_t fromMicros, int64_t micros) { outages_[node] = {fromMicros, fromMicros + micros}; }
 
  private:
   friend class FakeEnd;
@@ -58,6 +61,7 @@ class FakeNetwork {
   std::map<std::pair<int, int>, int64_t> lastReliable_;
   std::map<int, std::unique_ptr<platform::net::Transport>> ends_;
   std::vector<int> cut_;
+  std::map<int, std::pair<int64_t, int64_t>> outages_;  // from, until
 };
 
 class FakeEnd : public platform::net::Transport {
@@ -102,15 +106,17 @@ inline void FakeNetwork::send(int from, int to, bool reliable, std::span<const u
   const platform::net::PeerId as = to == 0 ? platform::net::PeerId(from) : platform::net::hostPeer;
   Packet packet{now_ + delay(), sent_++, to,
                 {platform::net::TransportEvent::Kind::received, as, {bytes.begin(), bytes.end()}, reliable}};
+  const auto outage = outages_.find(from);
+  const bool out = outage != outages_.end() && now_ >= outage->second.first && now_ < outage->second.second;
   if (reliable) {
     // Whole and in order: never before the one sent ahead of it.
     int64_t& last = lastReliable_[{from, to}];
-    packet.at = std::max(packet.at, last);
+    packet.at = std::max({packet.at, last, out ? outage->second.second + traits_.delayMicros : 0});
     last = packet.at;
     flying_.push_back(std::move(packet));
     return;
   }
-  if (chance() < traits_.loss) return;
+  if (out || chance() < traits_.loss) return;
   if (chance() < traits_.reordering) packet.at += traits_.delayMicros + traits_.jitterMicros + 5'000;
   if (chance() < traits_.duplication) {
     Packet twin = packet;

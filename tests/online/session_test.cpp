@@ -198,8 +198,38 @@ INSTANTIATE_TEST_SUITE_P(
                       Links{"FourWithJitterAndLoss", 4, {25'000, 10'000, 0.05, 0, 0}, 3, 3},
                       Links{"ThreeWithReorderingAndDuplicates", 3, {10'000, 20'000, 0.02, 0.1, 0.2}, 2, 3},
                       Links{"FourOnABadLink", 4, {60'000, 30'000, 0.2, 0.1, 0.1}, 4, 6},
-                      Links{"TwoAt300MsRoundTrip", 2, {150'000, 5'000, 0.05, 0, 0}, 9, 9}),
+                      Links{"TwoAt300MsRoundTrip", 2, {150'000, 5'000, 0.05, 0, 0}, 9, 9},
+                      Links{"FourAt140MsRoundTripAndFortyPercentLoss", 4, {70'000, 0, 0.4, 0, 0}, 5, 6},
+                      Links{"FourAt140MsRoundTripAndSixtyPercentLoss", 4, {70'000, 0, 0.6, 0, 0}, 5, 6}),
     [](const ::testing::TestParamInfo<Links>& info) { return std::string(info.param.name); });
+
+// A machine may run as far ahead as the keys it has let it: what the others
+// lost in a burst must still be said again, from the tick each needs.
+TEST(Session, ABurstOfLostPacketsStopsNoGame) {
+  const struct {
+    const char* name;
+    int machines;
+    int64_t oneWayMicros;
+    int silent;  // the machine whose packets are lost
+    int64_t outageMicros;
+  } cases[] = {{"a joiner's 300 ms at 70 ms each way", 2, 70'000, 1, 300'000},
+               {"a joiner's 300 ms among four", 4, 70'000, 2, 300'000},
+               {"the host's 500 ms at 150 ms each way", 3, 150'000, 0, 500'000},
+               {"a joiner's 2 s on a fast link", 2, 5'000, 1, 2'000'000}};
+  for (const auto& c : cases)
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+      SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+      Match match(c.machines, {c.oneWayMicros, 30'000, 0, 0, 0}, seed);
+      match.start();
+      // At any moment of a tick.
+      match.network.outage(c.silent, match.network.now() + 2'000'000 + seed * 1'700, c.outageMicros);
+      match.play(400, 60'000'000);
+      for (size_t m = 0; m < match.machines.size(); ++m) {
+        EXPECT_EQ(match.machines[m].tick, 401u) << "machine " << m + 1 << " stopped short";
+        EXPECT_EQ(match.recording(m), match.recording(0)) << "machine " << m + 1;
+      }
+    }
+}
 
 // A tick of 20 ms per 20 ms of the one-way time, rounded up, and one more;
 // never more than 100.
