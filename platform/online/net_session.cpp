@@ -301,6 +301,7 @@ std::optional<GameStart> Session::takeGameStart() {
   game_->needs.fill(1);
   scoresLeft_.reset();
   ownNewestHash_.reset();
+  wait_.reset();
   relayed_ = 0;
   for (uint8_t p = 1; p <= mostMachines; ++p)
     if (leftBeforeStart_[p]) machineLeft(p, leftBeforeStart_[p]);
@@ -420,12 +421,51 @@ void Session::store(uint8_t player, const MachineInputs& m) {
   while (g.keys[player].count(g.known[player] + 1)) ++g.known[player];
 }
 
-bool Session::ready(uint32_t tick) const {
+bool Session::ready(uint32_t tick) {
   if (!game_) return false;
   const Game& g = *game_;
-  return std::all_of(g.machines.begin(), g.machines.end(), [&g, tick](uint8_t p) {
-    return tick <= g.known[p] || (g.leftAt[p] && tick >= g.leftAt[p]);
+  std::vector<uint8_t> awaited;
+  std::copy_if(g.machines.begin(), g.machines.end(), std::back_inserter(awaited), [&g, tick](uint8_t p) {
+    return tick > g.known[p] && !(g.leftAt[p] && tick >= g.leftAt[p]);
   });
+  awaiting(tick, awaited);
+  return awaited.empty();
+}
+
+void Session::awaiting(uint32_t tick, const std::vector<uint8_t>& players) {
+  if (players.empty() || !wait_ || wait_->tick != tick) {
+    wait_.reset();
+    if (!players.empty()) wait_ = Wait{tick, clock_(), false};
+    return;
+  }
+  const int64_t waited = clock_() - wait_->since;
+  const auto machineOf = [this](uint8_t p) {
+    return p == 1 && role_ == Role::joiner ? std::string("the host")
+                                            : "player " + std::to_string(p) + "'s machine";
+  };
+  if (waited >= awaitedNoticeMicros && !wait_->named) {
+    wait_->named = true;
+    for (uint8_t p : players) {
+      const Remote* r = role_ == Role::host ? remoteOf(p) : nullptr;
+      notice("waiting for " + machineOf(p) + (r ? " at " + transport_.peerName(r->peer) : std::string()));
+    }
+  }
+  if (waited < awaitedDropMicros) return;
+  wait_.reset();
+  // A joiner waits for another joiner's keys as the host does, and the host
+  // lets that machine go: only its host is a joiner's to give up.
+  if (role_ == Role::joiner) {
+    if (std::find(players.begin(), players.end(), 1) != players.end()) hostLost_ = true;
+    return;
+  }
+  for (uint8_t p : players)
+    if (const Remote* r = remoteOf(p)) {
+      const PeerId peer = r->peer;
+      notice(machineOf(p) + " sent nothing for " + std::to_string(awaitedDropMicros / 1'000'000) +
+             " s and was let go");
+      transport_.disconnect(peer);
+      machineGone(peer);
+    }
 }
 
 std::vector<PcKey> Session::merged(uint32_t tick) {
@@ -452,11 +492,14 @@ std::vector<PcKey> Session::merged(uint32_t tick) {
   return keys;
 }
 
-bool Session::othersCaughtUp() const {
+bool Session::othersCaughtUp() {
   if (!game_) return true;
   const Game& g = *game_;
-  return std::all_of(g.machines.begin(), g.machines.end(),
-                     [&](uint8_t p) { return p == player_ || g.leftAt[p] || g.needs[p] >= g.next; });
+  std::vector<uint8_t> awaited;
+  std::copy_if(g.machines.begin(), g.machines.end(), std::back_inserter(awaited),
+               [&](uint8_t p) { return p != player_ && !g.leftAt[p] && g.needs[p] < g.next; });
+  awaiting(g.next, awaited);
+  return awaited.empty();
 }
 
 void Session::leaveScores(uint8_t code) {
@@ -469,6 +512,7 @@ void Session::endGame() {
   if (role_ == Role::joiner && game_) playedToEnd_ = Inputs{game_->number, game_->next, {}, std::nullopt};
   game_.reset();
   scoresLeft_.reset();
+  wait_.reset();
 }
 
 void Session::machineLeft(uint8_t player, uint32_t tick) {

@@ -25,6 +25,9 @@ inline constexpr int mostBadPackets = 50;
 // Keys for a tick further ahead than this of the tick played next are no one's
 // to send: dropped.
 inline constexpr uint32_t ticksAhead = 256;
+// A machine awaited this long is named to the player; this long, and the host
+// drops it, or a joiner whose host it is has lost its host.
+inline constexpr int64_t awaitedNoticeMicros = 3'000'000, awaitedDropMicros = 5'000'000;
 
 // The input delay for a one-way time: a tick of 20 ms per 20 ms, rounded up,
 // and one more.
@@ -69,8 +72,9 @@ class Session {
   // In a game: the keys this machine typed before its look at `tick`.
   void typed(uint32_t tick, std::vector<PcKey> keys);
   void screenHash(uint32_t tick, uint64_t hash);
-  // Every machine's keys for `tick` are here (or its machine has left).
-  bool ready(uint32_t tick) const;
+  // Every machine's keys for `tick` are here (or its machine has left). Asked
+  // while this machine waits: the machines it waits for are watched.
+  bool ready(uint32_t tick);
   // Those keys in player order; the tick is played.
   std::vector<PcKey> merged(uint32_t tick);
   const std::optional<OutOfStep>& outOfStep() const { return outOfStep_; }
@@ -78,8 +82,8 @@ class Session {
   void leaveScores(uint8_t code);
   std::optional<uint8_t> scoresLeft() const { return scoresLeft_; }
   // The host: every other machine has played each tick this one played, and
-  // needs none of its keys again.
-  bool othersCaughtUp() const;
+  // needs none of its keys again. Asked while the host waits, as ready().
+  bool othersCaughtUp();
   void endGame();
   bool inGame() const { return game_.has_value(); }
   uint8_t delay() const { return game_ ? game_->delay : 0; }
@@ -132,6 +136,9 @@ class Session {
   void inputs(PeerId peer, const Inputs& m);
   void store(uint8_t player, const MachineInputs& m);
   void compareHashes(uint8_t player);
+  // This machine waits at `tick` for the machines of these players: a wait
+  // that goes on names them, then lets them go.
+  void awaiting(uint32_t tick, const std::vector<uint8_t>& players);
   // A joiner hears that the machine of `player` sends no keys from `tick` on.
   void machineLeft(uint8_t player, uint32_t tick);
   void machineGone(PeerId peer);
@@ -159,6 +166,12 @@ class Session {
   std::optional<Inputs> playedToEnd_;  // a joiner's, of its last game
   std::optional<uint8_t> scoresLeft_;
   std::optional<Checkpoint> ownNewestHash_;
+  struct Wait {
+    uint32_t tick = 0;
+    int64_t since = 0;
+    bool named = false;
+  };
+  std::optional<Wait> wait_;
   int64_t lastInputsSent_ = 0, lastPing_ = 0;
   uint32_t relayed_ = 0;  // the complete tick when the host last sent
   uint64_t badPackets_ = 0;

@@ -32,6 +32,8 @@ struct Machine {
   std::mt19937 keys;
   uint32_t perturbAt = 0;      // a fault of this machine's at that tick
   bool showsTitle = false;
+  bool frozen = false;         // connected, but nothing pumps it
+  std::vector<std::pair<int64_t, std::string>> notices;  // when each was said
   std::map<uint32_t, std::vector<PcKey>> typesAt;  // these keys at those ticks, not some
 
   // The keys a player types before a look: now and then a key or two of its
@@ -118,9 +120,11 @@ struct Match {
       network.advance(500);
       bool done = true;
       for (Machine& m : machines) {
-        if (!m.session) continue;
+        if (!m.session || m.frozen) continue;
         Session& s = *m.session;
         s.pump();
+        for (std::string& line : s.takeNotices()) m.notices.emplace_back(network.now(), std::move(line));
+        if (s.hostLost()) continue;
         // A joiner whose final scores are left at once leaves the game.
         if (m.tick > ticks && joinersLeaveAtEnd && &m != &machines[0] && s.inGame()) s.endGame();
         if (s.outOfStep() || m.tick > ticks) continue;
@@ -294,6 +298,88 @@ TEST(Session, AMachineThatGoesSilentLeavesTheOthersPlaying) {
   EXPECT_EQ(match.machines[0].tick, 601u);
   EXPECT_EQ(match.machines[2].tick, 601u);
   EXPECT_EQ(match.recording(0), match.recording(2));
+}
+
+// The machine first said to be awaited, and when; then when it was let go.
+struct Awaited {
+  std::string named;
+  int64_t namedAt = -1, letGoAt = -1;
+};
+Awaited awaitedIn(const Machine& m) {
+  Awaited a;
+  for (const auto& [at, line] : m.notices) {
+    if (a.namedAt < 0 && line.rfind("waiting for ", 0) == 0) a = {line, at, -1};
+    if (a.letGoAt < 0 && line.find("was let go") != std::string::npos) a.letGoAt = at;
+  }
+  return a;
+}
+
+// A machine that keeps its link but sends nothing stops everyone: it is named
+// after 3 s of waiting for it, and let go after 5 s, and the others play on.
+TEST(Session, AMachineThatStopsSendingIsNamedThenLetGo) {
+  for (const uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Match match(3, {20'000, 5'000, 0.05, 0, 0}, seed);
+    match.start();
+    match.play(200, 60'000'000);
+    match.machines[1].frozen = true;
+    const int64_t frozenAt = match.network.now();
+    match.play(600, 60'000'000);
+    EXPECT_EQ(match.machines[0].tick, 601u);
+    EXPECT_EQ(match.machines[2].tick, 601u);
+    EXPECT_EQ(match.recording(0), match.recording(2));
+    // The host names it by its address; the other joiner, which waits for it
+    // too, by its player.
+    const Awaited host = awaitedIn(match.machines[0]), other = awaitedIn(match.machines[2]);
+    const std::string frozen = "player " + std::to_string(match.machines[1].session->player()) + "'s machine";
+    EXPECT_EQ(host.named, "waiting for " + frozen + " at node 1");
+    EXPECT_GE(host.namedAt - frozenAt, platform::net::awaitedNoticeMicros);
+    EXPECT_LT(host.namedAt - frozenAt, platform::net::awaitedNoticeMicros + 300'000);
+    EXPECT_GE(host.letGoAt - frozenAt, platform::net::awaitedDropMicros);
+    EXPECT_LT(host.letGoAt - frozenAt, platform::net::awaitedDropMicros + 300'000);
+    EXPECT_EQ(other.named, "waiting for " + frozen);
+    EXPECT_EQ(other.letGoAt, -1) << "a joiner lets go of its host alone";
+  }
+}
+
+// The host that stops sending: a joiner gives it up after 5 s of waiting.
+TEST(Session, AJoinerWhoseHostStopsSendingHasLostItAfterFiveSeconds) {
+  Match match(2, {20'000, 5'000, 0.05, 0, 0}, 4);
+  match.start();
+  match.play(200, 60'000'000);
+  match.machines[0].frozen = true;
+  const int64_t frozenAt = match.network.now();
+  match.play(600, 20'000'000);
+  Machine& joiner = match.machines[1];
+  EXPECT_TRUE(joiner.session->hostLost());
+  EXPECT_LT(joiner.tick, 220u);
+  const Awaited a = awaitedIn(joiner);
+  EXPECT_EQ(a.named, "waiting for the host");
+  EXPECT_GE(a.namedAt - frozenAt, platform::net::awaitedNoticeMicros);
+  EXPECT_LT(a.namedAt - frozenAt, platform::net::awaitedNoticeMicros + 300'000);
+}
+
+// At its final scores the host waits for every machine to have played the
+// game to its end: one that stopped sending is let go, as in the game.
+TEST(Session, TheHostAtItsFinalScoresLetsGoOfAMachineThatStoppedSending) {
+  Match match(3, {10'000, 0, 0, 0, 0}, 5);
+  match.start();
+  match.play(95, 60'000'000);
+  match.machines[1].frozen = true;
+  match.play(97, 60'000'000);
+  ASSERT_EQ(match.machines[0].tick, 98u);
+  Session& host = match.host();
+  const int64_t from = match.network.now();
+  bool caughtUp = false;
+  for (int step = 0; step < 10'000 && !caughtUp; ++step) {
+    match.network.advance(1'000);
+    match.machines[2].session->pump();
+    host.pump();
+    caughtUp = host.othersCaughtUp();
+  }
+  EXPECT_TRUE(caughtUp);
+  EXPECT_GE(match.network.now() - from, platform::net::awaitedDropMicros);
+  EXPECT_LT(match.network.now() - from, platform::net::awaitedDropMicros + 100'000);
 }
 
 // The game start and the leaving come to the other joiner in one pump: it
