@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -13,13 +14,20 @@
 namespace platform::net {
 namespace {
 
-// Three joiners, room to refuse others, and room for attempts to join: each
-// holds a place until it times out, answered or not, and a host that was busy
-// hears a machine's every attempt of its 5 s at once.
-constexpr size_t mostPeers = 64;
+// Three joiners, and room to refuse others: a place that was asked for and
+// never taken is free again soon, and no address holds more than a few, so
+// that no one shuts the others out with a few packets.
+constexpr size_t mostPeers = 256;
+constexpr size_t mostPeersOfAnAddress = 8;
+// A connection half made: the joiner's answer is a round trip away, of 1 s on
+// the slowest link that plays.
+constexpr enet_uint32 halfOpenMillis = 3000;
 constexpr size_t channels = 2;   // 0 reliable, 1 unreliable
-// A peer silent this long is gone: ENet ends the connection.
-constexpr enet_uint32 silenceMillis = 5000;
+// A peer from which nothing at all came for this long is gone. A reliable
+// message may go unanswered for longer on a lossy link that still carries
+// keys 50 times a second: ENet lets that link be.
+constexpr int64_t silenceMicros = 5'000'000;
+constexpr enet_uint32 unansweredMillis = 30'000;
 
 bool enetStarted() {
   static const bool started = [] {
@@ -36,14 +44,16 @@ class EnetTransport : public Transport {
     // Larger packets are dropped by ENet before they are put together.
     host_->maximumPacketSize = largestMessage;
     host_->maximumWaitingData = 4 * largestMessage;
+    host_->duplicatePeers = mostPeersOfAnAddress;
   }
   ~EnetTransport() override { enet_host_destroy(host_); }
 
   PeerId add(ENetPeer* peer) {
     const PeerId id = nextId_++;
-    peer->data = reinterpret_cast<void*>(uintptr_t{id});
-    peers_[id] = peer;
-    enet_peer_timeout(peer, 0, silenceMillis, silenceMillis);
+    // Never null, which is a peer of no one's yet.
+    peer->data = reinterpret_cast<void*>(uintptr_t{id} + 1);
+    peers_[id] = {peer, realMicros()};
+    enet_peer_timeout(peer, 0, unansweredMillis, unansweredMillis);
     return id;
   }
 
@@ -52,15 +62,17 @@ class EnetTransport : public Transport {
     if (found == peers_.end()) return;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(),
                                             reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
-    if (packet && enet_peer_send(found->second, reliable ? 0 : 1, packet) != 0) enet_packet_destroy(packet);
+    if (packet && enet_peer_send(found->second.enet, reliable ? 0 : 1, packet) != 0) enet_packet_destroy(packet);
   }
 
   std::optional<TransportEvent> poll(int64_t waitMicros) override {
     const int64_t until = realMicros() + waitMicros;
     for (;;) {
+      if (auto gone = silentPeer()) return gone;
       const int64_t left = until - realMicros();
       ENetEvent event;
       const int got = enet_host_service(host_, &event, left > 0 ? enet_uint32((left + 999) / 1000) : 0);
+      limitHalfOpen();
       if (got <= 0) return std::nullopt;
       if (auto e = translate(event)) return e;
       if (realMicros() >= until) return std::nullopt;
@@ -70,7 +82,7 @@ class EnetTransport : public Transport {
   void disconnect(PeerId peer) override {
     const auto found = peers_.find(peer);
     if (found == peers_.end()) return;
-    enet_peer_disconnect_later(found->second, 0);
+    enet_peer_disconnect_later(found->second.enet, 0);
   }
 
   void flush(int64_t waitMicros) override {
@@ -85,35 +97,69 @@ class EnetTransport : public Transport {
     const auto found = peers_.find(peer);
     if (found == peers_.end()) return "?";
     char ip[64] = "?";
-    enet_address_get_host_ip(&found->second->address, ip, sizeof ip);
-    return std::string(ip) + ":" + std::to_string(found->second->address.port);
+    enet_address_get_host_ip(&found->second.enet->address, ip, sizeof ip);
+    return std::string(ip) + ":" + std::to_string(found->second.enet->address.port);
   }
 
   Traffic traffic() const { return {host_->totalSentData, host_->totalReceivedData}; }
 
  private:
+  struct Peer {
+    ENetPeer* enet = nullptr;
+    int64_t heard = 0;  // when anything last came from it
+  };
+
   bool anyConnected() const {
     for (const auto& [id, peer] : peers_)
-      if (peer->state != ENET_PEER_STATE_DISCONNECTED) return true;
+      if (peer.enet->state != ENET_PEER_STATE_DISCONNECTED) return true;
     return false;
   }
+
+  // A peer that went silent is gone, whatever ENet waits for.
+  std::optional<TransportEvent> silentPeer() {
+    const int64_t now = realMicros();
+    for (auto& [id, peer] : peers_) {
+      if (now - peer.heard < silenceMicros) continue;
+      TransportEvent e{TransportEvent::Kind::disconnected, id, {}, false};
+      peer.enet->data = nullptr;
+      enet_peer_disconnect_now(peer.enet, 0);
+      peers_.erase(id);
+      return e;
+    }
+    return std::nullopt;
+  }
+
+  // The places asked for but not yet taken, which ENet would hold for 30 s.
+  void limitHalfOpen() {
+    for (ENetPeer* peer = host_->peers; peer < host_->peers + host_->peerCount; ++peer)
+      if (!peer->data && peer->state != ENET_PEER_STATE_DISCONNECTED && peer->timeoutMaximum != halfOpenMillis)
+        enet_peer_timeout(peer, 0, halfOpenMillis, halfOpenMillis);
+  }
+
+  static PeerId idOf(const ENetPeer* peer) { return PeerId(uintptr_t(peer->data) - 1); }
 
   std::optional<TransportEvent> translate(ENetEvent& event) {
     TransportEvent e;
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
         e.kind = TransportEvent::Kind::connected;
-        e.peer = event.peer->data ? PeerId(uintptr_t(event.peer->data)) : add(event.peer);
+        e.peer = event.peer->data ? idOf(event.peer) : add(event.peer);
         return e;
       case ENET_EVENT_TYPE_DISCONNECT:
+        if (!event.peer->data) return std::nullopt;  // let go of already
         e.kind = TransportEvent::Kind::disconnected;
-        e.peer = PeerId(uintptr_t(event.peer->data));
+        e.peer = idOf(event.peer);
         peers_.erase(e.peer);
         event.peer->data = nullptr;
         return e;
       case ENET_EVENT_TYPE_RECEIVE:
+        if (!event.peer->data) {
+          enet_packet_destroy(event.packet);
+          return std::nullopt;
+        }
         e.kind = TransportEvent::Kind::received;
-        e.peer = PeerId(uintptr_t(event.peer->data));
+        e.peer = idOf(event.peer);
+        if (const auto found = peers_.find(e.peer); found != peers_.end()) found->second.heard = realMicros();
         e.reliable = event.channelID == 0;
         e.data.assign(event.packet->data, event.packet->data + event.packet->dataLength);
         enet_packet_destroy(event.packet);
@@ -124,7 +170,7 @@ class EnetTransport : public Transport {
   }
 
   ENetHost* host_;
-  std::map<PeerId, ENetPeer*> peers_;
+  std::map<PeerId, Peer> peers_;
   PeerId nextId_;
 };
 
@@ -146,24 +192,25 @@ std::unique_ptr<Transport> enetConnect(const std::string& hostName, uint16_t por
   ENetAddress address{};
   if (enet_address_set_host(&address, hostName.c_str()) != 0) return error = "no such host", nullptr;
   address.port = port;
-  // A host not up yet hears nothing of the first attempt, and ENet says it
-  // again only after a while: a new attempt every half second finds the host
-  // soon after it is up.
-  constexpr int64_t attemptMicros = 500'000;
+  // One socket for the whole wait: ENet says the request again, at longer and
+  // longer intervals, until the host answers, however slow the link. A host
+  // that turns it away is asked again, a moment later.
+  ENetHost* host = enet_host_create(nullptr, 1, channels, 0, 0);
+  if (!host) return error = "the network could not be started", nullptr;
+  auto transport = std::make_unique<EnetTransport>(host, hostPeer);
   const int64_t until = realMicros() + waitMicros;
   while (realMicros() < until) {
-    ENetHost* host = enet_host_create(nullptr, 1, channels, 0, 0);
-    if (!host) return error = "the network could not be started", nullptr;
-    auto transport = std::make_unique<EnetTransport>(host, hostPeer);
     ENetPeer* peer = enet_host_connect(host, &address, channels, 0);
     if (!peer) return error = "the network could not be started", nullptr;
-    const int64_t attemptEnds = std::min(until, realMicros() + attemptMicros);
-    for (int64_t left = attemptEnds - realMicros(); left > 0; left = attemptEnds - realMicros()) {
+    const auto leftMillis = [until] { return enet_uint32(std::max<int64_t>(until - realMicros(), 0) / 1000); };
+    enet_peer_timeout(peer, 0, leftMillis(), leftMillis());
+    for (bool asking = true; asking && realMicros() < until;) {
       ENetEvent event;
-      const int got = enet_host_service(host, &event, enet_uint32((left + 999) / 1000));
+      // ENet says the request again only between waits of its own.
+      const int got = enet_host_service(host, &event, std::min<enet_uint32>(leftMillis(), 50));
       if (got < 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        break;
+        continue;
       }
       if (got == 0) continue;
       if (event.type == ENET_EVENT_TYPE_CONNECT) {
@@ -171,7 +218,10 @@ std::unique_ptr<Transport> enetConnect(const std::string& hostName, uint16_t por
         return transport;
       }
       if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
-      if (event.type == ENET_EVENT_TYPE_DISCONNECT) break;
+      if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+        asking = false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
     }
   }
   error = "no answer";
