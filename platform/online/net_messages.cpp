@@ -146,7 +146,7 @@ Welcome readWelcome(ByteReader& in) {
 
 Refused readRefused(ByteReader& in) {
   const uint8_t why = in.byte();
-  if (why < 1 || why > 3) in.fail("a refusal");
+  if (why < 1 || why > 4) in.fail("a refusal");
   return {static_cast<Refusal>(why)};
 }
 

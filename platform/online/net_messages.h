@@ -54,7 +54,8 @@ struct Welcome {
   bool operator==(const Welcome&) const = default;
 };
 
-enum class Refusal : uint8_t { full = 1, version = 2, rules = 3 };
+// The last comes after the welcome: the machine took too long to show its title.
+enum class Refusal : uint8_t { full = 1, version = 2, rules = 3, late = 4 };
 struct Refused {
   Refusal why = Refusal::full;
   bool operator==(const Refused&) const = default;

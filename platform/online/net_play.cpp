@@ -95,12 +95,8 @@ void OnlinePlay::join(const std::string& host, uint16_t port) {
   if (!transport_) fail(where_ + ": cannot join: " + error);
   session_.emplace(net::Session::Role::joiner, *transport_, realMicros, rulesIdentity());
   net::Session& s = *session_;
-  for (const int64_t until = realMicros() + joinWaitMicros; !s.welcome() && !s.refused() && realMicros() < until;)
+  for (const int64_t until = realMicros() + joinWaitMicros; !s.welcome() && realMicros() < until;)
     pump(waitSliceMicros);
-  if (s.refused()) {
-    ending_ = true;
-    haltProgram(onlineFailed);
-  }
   if (!s.welcome()) fail(where_ + ": cannot join: no answer");
   const net::Welcome& w = *s.welcome();
   seed_ = w.seed;
@@ -127,6 +123,11 @@ void OnlinePlay::pump(int64_t waitMicros) {
   net::Session& s = *session_;
   s.pump(waitMicros);
   for (const std::string& line : s.takeNotices()) say(line);
+  // The refusal was its line.
+  if (s.refused()) {
+    ending_ = true;
+    haltProgram(onlineFailed);
+  }
   if (s.hostLost()) fail(where_ + ": the host is lost");
   if (const auto& step = s.outOfStep(); step && inGame_)
     fail("out of step at tick " + std::to_string(step->tick) + ": player " + std::to_string(step->player) +

@@ -29,6 +29,8 @@ std::string refusalText(Refusal why) {
     case Refusal::full: return "the game has four machines already";
     case Refusal::version: return "it speaks another version of the network game";
     case Refusal::rules: return "it plays by other rules (another version of zigwurm)";
+    case Refusal::late:
+      return "it was not at its title within " + std::to_string(readyMicros / 1'000'000) + " s";
   }
   return "refused";
 }
@@ -57,7 +59,7 @@ Session::Session(Role role, Transport& transport, Clock clock, uint64_t rules, W
     : role_(role), transport_(transport), clock_(std::move(clock)), rules_(rules), run_(std::move(run)) {
   if (role_ == Role::joiner) {
     player_ = 0;
-    remotes_.push_back(Remote{.peer = hostPeer, .player = 1, .ready = true, .computerSkill = 0, .badPackets = 0, .roundTrips = {}});
+    remotes_.push_back(Remote{.peer = hostPeer, .since = clock_(), .player = 1, .ready = true, .computerSkill = 0, .badPackets = 0, .roundTrips = {}});
     send(hostPeer, Hello{protocolVersion, rules_});
   }
 }
@@ -65,6 +67,43 @@ Session::Session(Role role, Transport& transport, Clock clock, uint64_t rules, W
 std::vector<std::string> Session::takeNotices() { return std::exchange(notices_, {}); }
 
 void Session::notice(const std::string& line) { notices_.push_back(line); }
+
+// An empty line says only how many went unsaid.
+void Session::admissionNotice(const std::string& line) {
+  const int64_t now = clock_();
+  if (now - lastAdmissionNotice_ < 1'000'000) {
+    unsaidAdmissions_ += !line.empty();
+    return;
+  }
+  if (unsaidAdmissions_ == 1) notice("and 1 more machine was refused or sent away in a second");
+  else if (unsaidAdmissions_)
+    notice("and " + std::to_string(unsaidAdmissions_) + " more machines were refused or sent away in a second");
+  if (!line.empty()) notice(line);
+  unsaidAdmissions_ = 0;
+  lastAdmissionNotice_ = now;
+}
+
+void Session::sendAwayLate() {
+  const int64_t now = clock_();
+  std::vector<PeerId> silent, late;
+  for (const Remote& r : remotes_) {
+    if (!r.player && now - r.since >= helloMicros) silent.push_back(r.peer);
+    else if (r.player && !r.ready && now - r.since >= readyMicros) late.push_back(r.peer);
+  }
+  for (const PeerId peer : silent)
+    sendAway(peer, "said no hello within " + std::to_string(helloMicros / 1'000'000) + " s and was sent away");
+  for (const PeerId peer : late) {
+    send(peer, Refused{Refusal::late});
+    sendAway(peer, "was refused: " + refusalText(Refusal::late));
+  }
+}
+
+// A machine that was never in a game: no other is told.
+void Session::sendAway(PeerId peer, const std::string& why) {
+  admissionNotice("a machine at " + transport_.peerName(peer) + " " + why);
+  transport_.disconnect(peer);
+  std::erase_if(remotes_, [peer](const Remote& r) { return r.peer == peer; });
+}
 
 Session::Remote* Session::remote(PeerId peer) {
   for (Remote& r : remotes_)
@@ -115,13 +154,15 @@ void Session::pump(int64_t waitMicros) {
   for (int64_t wait = waitMicros; std::optional<TransportEvent> event = transport_.poll(wait); wait = 0) {
     switch (event->kind) {
       case TransportEvent::Kind::connected:
-        if (role_ == Role::host) remotes_.push_back(Remote{.peer = event->peer, .player = 0, .ready = false, .computerSkill = 0, .badPackets = 0, .roundTrips = {}});
+        if (role_ == Role::host) remotes_.push_back(Remote{.peer = event->peer, .since = clock_(), .player = 0, .ready = false, .computerSkill = 0, .badPackets = 0, .roundTrips = {}});
         break;
       case TransportEvent::Kind::disconnected: machineGone(event->peer); break;
       case TransportEvent::Kind::received: received(event->peer, event->data, event->reliable); break;
     }
   }
   const int64_t now = clock_();
+  if (role_ == Role::host) sendAwayLate();
+  if (unsaidAdmissions_ && now - lastAdmissionNotice_ >= 1'000'000) admissionNotice({});
   if (role_ == Role::host && now - lastPing_ >= pingMicros) {
     lastPing_ = now;
     for (const Remote& r : remotes_)
@@ -148,7 +189,7 @@ void Session::bad(PeerId peer) {
   ++badPackets_;
   Remote* r = remote(peer);
   if (r && ++r->badPackets == mostBadPackets) {
-    notice(transport_.peerName(peer) + " sent too many bad packets and was sent away");
+    admissionNotice(transport_.peerName(peer) + " sent too many bad packets and was sent away");
     transport_.disconnect(peer);
   }
 }
@@ -196,7 +237,7 @@ void Session::joinerHears(PeerId peer, const Message& message) {
                    player_ = m.player;
                  },
                  [&](const Refused& m) {
-                   if (welcome_ || refused_) return bad(peer);
+                   if (refused_ || (welcome_ && m.why != Refusal::late)) return bad(peer);
                    refused_ = m.why;
                    notice(transport_.peerName(peer) + " refused to let this machine join: " + refusalText(m.why));
                  },
@@ -234,10 +275,8 @@ void Session::hello(PeerId peer, const Hello& m) {
   else if (m.rules != rules_) why = Refusal::rules;
   else if (!freePlayer()) why = Refusal::full;
   if (why) {
-    notice("a machine at " + transport_.peerName(peer) + " was refused: " + refusalText(*why));
     send(peer, Refused{*why});
-    transport_.disconnect(peer);
-    return;
+    return sendAway(peer, "was refused: " + refusalText(*why));
   }
   r.player = freePlayer();
   run_.player = r.player;

@@ -25,6 +25,9 @@ inline constexpr int mostBadPackets = 50;
 // Keys for a tick further ahead than this of the tick played next are no one's
 // to send: dropped.
 inline constexpr uint32_t ticksAhead = 256;
+// A connection that has not said hello this long after it came is sent away,
+// and one that is not at its title this long: places are few.
+inline constexpr int64_t helloMicros = 2'000'000, readyMicros = 10'000'000;
 // A machine awaited this long is named to the player; this long, and the host
 // drops it, or a joiner whose host it is has lost its host.
 inline constexpr int64_t awaitedNoticeMicros = 3'000'000, awaitedDropMicros = 5'000'000;
@@ -102,6 +105,7 @@ class Session {
  private:
   struct Remote {
     PeerId peer = 0;
+    int64_t since = 0;   // when it came
     uint8_t player = 0;  // 0 until welcomed
     bool ready = false;
     uint8_t computerSkill = 0;
@@ -143,6 +147,11 @@ class Session {
   void machineLeft(uint8_t player, uint32_t tick);
   void machineGone(PeerId peer);
   void notice(const std::string& line);
+  // Of machines refused or sent away: a flood of them is one line a second.
+  void admissionNotice(const std::string& line);
+  // The host: connections that took too long to say hello or show their title.
+  void sendAwayLate();
+  void sendAway(PeerId peer, const std::string& why);
   Remote* remote(PeerId peer);
   Remote* remoteOf(uint8_t player);
   uint8_t freePlayer() const;
@@ -176,6 +185,8 @@ class Session {
   uint32_t relayed_ = 0;  // the complete tick when the host last sent
   uint64_t badPackets_ = 0;
   std::vector<std::string> notices_;
+  int64_t lastAdmissionNotice_ = INT64_MIN / 2;
+  uint64_t unsaidAdmissions_ = 0;
 };
 
 }  // namespace platform::net

@@ -323,6 +323,8 @@ TEST_F(Machines, AnotherVersionIsRefusedAtTheHello) {
     ASSERT_TRUE(std::holds_alternative<platform::net::Refused>(*answer));
     EXPECT_EQ(std::get<platform::net::Refused>(*answer).why, c.why);
     EXPECT_TRUE(waitForLine("host.err", c.line)) << err("host");
+    // Refusals of one second are one line.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1'100));
   }
   ::kill(h, SIGTERM);
   EXPECT_EQ(finish(h), 0);

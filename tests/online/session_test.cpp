@@ -427,7 +427,8 @@ TEST(Session, TheHostRefusesAFifthMachineAndAnotherVersion) {
   }
   network.connect(5);
   Session otherRules(Session::Role::joiner, network.machine(5), clock, rules + 1);
-  for (int step = 0; step < 100; ++step) {
+  // A second, for the refusals' lines.
+  for (int step = 0; step < 1'100; ++step) {
     network.advance(1'000);
     host.pump();
     for (auto& j : joiners) j->pump();
@@ -441,8 +442,68 @@ TEST(Session, TheHostRefusesAFifthMachineAndAnotherVersion) {
   EXPECT_EQ(otherRules.refused(), platform::net::Refusal::rules);
   const std::vector<std::string> notices = host.takeNotices();
   EXPECT_EQ(std::count_if(notices.begin(), notices.end(),
-                          [](const std::string& n) { return n.find("was refused") != std::string::npos; }),
-            2);
+                          [](const std::string& n) { return n.rfind("a machine at ", 0) == 0; }),
+            1);
+  EXPECT_NE(std::find(notices.begin(), notices.end(), "and 1 more machine was refused or sent away in a second"),
+            notices.end());
+}
+
+// Three connections that say hello and never show their title hold every
+// place: a machine that means to play is shut out only until they are sent away.
+TEST(Session, MachinesThatNeverShowTheirTitleAreSentAwayAfterTenSeconds) {
+  namespace net = platform::net;
+  FakeNetwork network({1'000, 0, 0, 0, 0}, 1);
+  const auto clock = [&network] { return network.now(); };
+  Session host(Session::Role::host, network.machine(0), clock, rules);
+  for (int m = 1; m <= 3; ++m) {
+    network.connect(m);
+    network.machine(m).send(net::hostPeer, true, net::encode(net::Hello{net::protocolVersion, rules}));
+  }
+  const auto join = [&](int node) {
+    network.connect(node);
+    auto joiner = std::make_unique<Session>(Session::Role::joiner, network.machine(node), clock, rules);
+    for (int step = 0; step < 100; ++step, network.advance(1'000)) {
+      host.pump();
+      joiner->pump();
+    }
+    return joiner;
+  };
+  for (int step = 0; step < 5'000; ++step, network.advance(1'000)) host.pump();
+  EXPECT_EQ(join(4)->refused(), net::Refusal::full);
+  for (int step = 0; step < 5'000; ++step, network.advance(1'000)) host.pump();
+  const auto late = join(5);
+  ASSERT_TRUE(late->welcome());
+  EXPECT_EQ(late->player(), 2);
+  const std::vector<std::string> notices = host.takeNotices();
+  EXPECT_EQ(std::count_if(notices.begin(), notices.end(),
+                          [](const std::string& n) {
+                            return n.find("was refused: it was not at its title within 10 s") != std::string::npos;
+                          }),
+            1)
+      << "the three in one line and its sum";
+}
+
+// A thousand machines of other rules in a second are two lines at the host.
+TEST(Session, AFloodOfRefusedMachinesIsALineASecond) {
+  namespace net = platform::net;
+  FakeNetwork network({1'000, 0, 0, 0, 0}, 1);
+  const auto clock = [&network] { return network.now(); };
+  Session host(Session::Role::host, network.machine(0), clock, rules);
+  std::vector<std::string> notices;
+  for (int m = 1; m <= 1000; ++m) {
+    network.connect(m);
+    network.machine(m).send(net::hostPeer, true, net::encode(net::Hello{net::protocolVersion, rules + 1}));
+    network.advance(1'000);
+    host.pump();
+  }
+  for (int step = 0; step < 1100; ++step) {
+    network.advance(1'000);
+    host.pump();
+  }
+  const std::vector<std::string> lines = host.takeNotices();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "a machine at node 1 was refused: it plays by other rules (another version of zigwurm)");
+  EXPECT_EQ(lines[1], "and 999 more machines were refused or sent away in a second");
 }
 
 // A joiner that keeps saying it needs the first tick, while sending its keys,
