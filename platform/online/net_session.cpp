@@ -46,8 +46,8 @@ std::vector<PcKey> ownSteering(uint8_t player, const std::vector<PcKey>& keys) {
 
 }  // namespace
 
-uint8_t inputDelay(int64_t oneWayMicros) {
-  const int64_t ticks = (std::max<int64_t>(oneWayMicros, 0) + tickMicros - 1) / tickMicros + 1;
+uint8_t inputDelay(int64_t wayMicros) {
+  const int64_t ticks = (std::max<int64_t>(wayMicros, 0) + tickMicros - 1) / tickMicros + 1;
   return static_cast<uint8_t>(std::min<int64_t>(ticks, mostDelay));
 }
 
@@ -287,14 +287,16 @@ void Session::showingTitle(uint8_t computerSkill) {
   if (role_ == Role::joiner && welcome_) send(hostPeer, Ready{computerSkill});
 }
 
-int64_t Session::oneWayMicros() const {
-  int64_t longest = 0;
+int64_t Session::longestWayMicros() const {
+  std::vector<int64_t> oneWay;
   for (const Remote& r : remotes_) {
     if (!r.ready || !r.player) continue;
-    if (r.roundTrips.empty()) return unmeasuredOneWayMicros;
-    longest = std::max(longest, *std::min_element(r.roundTrips.begin(), r.roundTrips.end()) / 2);
+    oneWay.push_back(r.roundTrips.empty() ? unmeasuredOneWayMicros
+                                          : *std::min_element(r.roundTrips.begin(), r.roundTrips.end()) / 2);
   }
-  return longest;
+  std::sort(oneWay.rbegin(), oneWay.rend());
+  if (oneWay.empty()) return 0;
+  return oneWay[0] + (oneWay.size() > 1 ? oneWay[1] : 0);
 }
 
 GameStart Session::startGame(uint8_t players, uint32_t seed, uint32_t draws, std::vector<RecordedFile> files,
@@ -306,7 +308,7 @@ GameStart Session::startGame(uint8_t players, uint32_t seed, uint32_t draws, std
   start.draws = draws;
   start.speedPercent = run_.speedPercent;
   start.firstLevel = run_.firstLevel;
-  start.delay = inputDelay(oneWayMicros());
+  start.delay = inputDelay(longestWayMicros());
   start.machines.push_back(1);
   start.computerSkills = computerSkills;
   for (uint8_t p = 2; p <= mostMachines; ++p) {

@@ -32,9 +32,9 @@ inline constexpr int64_t helloMicros = 2'000'000, readyMicros = 10'000'000;
 // drops it, or a joiner whose host it is has lost its host.
 inline constexpr int64_t awaitedNoticeMicros = 3'000'000, awaitedDropMicros = 5'000'000;
 
-// The input delay for a one-way time: a tick of 20 ms per 20 ms, rounded up,
-// and one more.
-uint8_t inputDelay(int64_t oneWayMicros);
+// The input delay for the longest way a machine's keys travel to another: a
+// tick of 20 ms per 20 ms, rounded up, and one more.
+uint8_t inputDelay(int64_t wayMicros);
 
 class Session {
  public:
@@ -155,7 +155,9 @@ class Session {
   Remote* remote(PeerId peer);
   Remote* remoteOf(uint8_t player);
   uint8_t freePlayer() const;
-  int64_t oneWayMicros() const;
+  // The longest way keys travel: from a joiner to the host, or through the
+  // host from one joiner to another.
+  int64_t longestWayMicros() const;
 
   Role role_;
   Transport& transport_;

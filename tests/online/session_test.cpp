@@ -164,8 +164,10 @@ struct Links {
   const char* name;
   int machines;
   LinkTraits traits;
-  // From the shortest round trip measured: the link's own, which jitter and
-  // the pumps' steps of a millisecond lengthen.
+  // From the shortest round trips measured, the links' own, which jitter and
+  // the pumps' steps of a millisecond lengthen: half of one for two machines,
+  // of two links in a row for more, as keys go from joiner to joiner; or of
+  // 200 ms for a link that no ping crossed.
   uint8_t fewestDelay, mostDelay;
 };
 
@@ -199,12 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Links{"FourOnAPerfectLink", 4, {}, 1, 2},
                       Links{"TwoAt50MsRoundTrip", 2, {25'000, 0, 0, 0, 0}, 3, 3},
                       Links{"ThreeNeckAndNeckOverALossyLink", 3, {1'000, 0, 0.1, 0, 0}, 2, 2},
-                      Links{"FourWithJitterAndLoss", 4, {25'000, 10'000, 0.05, 0, 0}, 3, 3},
-                      Links{"ThreeWithReorderingAndDuplicates", 3, {10'000, 20'000, 0.02, 0.1, 0.2}, 2, 3},
-                      Links{"FourOnABadLink", 4, {60'000, 30'000, 0.2, 0.1, 0.1}, 4, 6},
+                      Links{"FourWithJitterAndLoss", 4, {25'000, 10'000, 0.05, 0, 0}, 4, 5},
+                      Links{"ThreeWithReorderingAndDuplicates", 3, {10'000, 20'000, 0.02, 0.1, 0.2}, 2, 5},
+                      Links{"FourOnABadLink", 4, {60'000, 30'000, 0.2, 0.1, 0.1}, 7, 11},
                       Links{"TwoAt300MsRoundTrip", 2, {150'000, 5'000, 0.05, 0, 0}, 9, 9},
-                      Links{"FourAt140MsRoundTripAndFortyPercentLoss", 4, {70'000, 0, 0.4, 0, 0}, 5, 6},
-                      Links{"FourAt140MsRoundTripAndSixtyPercentLoss", 4, {70'000, 0, 0.6, 0, 0}, 5, 6}),
+                      Links{"FourAt140MsRoundTripAndFortyPercentLoss", 4, {70'000, 0, 0.4, 0, 0}, 8, 11},
+                      Links{"FourAt140MsRoundTripAndSixtyPercentLoss", 4, {70'000, 0, 0.6, 0, 0}, 8, 11}),
     [](const ::testing::TestParamInfo<Links>& info) { return std::string(info.param.name); });
 
 // A machine may run as far ahead as the keys it has let it: what the others
@@ -232,6 +234,22 @@ TEST(Session, ABurstOfLostPacketsStopsNoGame) {
         EXPECT_EQ(match.machines[m].tick, 401u) << "machine " << m + 1 << " stopped short";
         EXPECT_EQ(match.recording(m), match.recording(0)) << "machine " << m + 1;
       }
+    }
+}
+
+// Keys come as fast as the link lets them: a slow link costs its delay, once,
+// and never the pace of 50 ticks a second.
+TEST(Session, TheGameHoldsItsPaceUpToARoundTripOf400Ms) {
+  for (const int machines : {2, 4})
+    for (const int64_t roundTripMicros : {100'000, 200'000, 300'000, 400'000}) {
+      SCOPED_TRACE(std::to_string(machines) + " machines, " + std::to_string(roundTripMicros / 1000) + " ms");
+      Match match(machines, {roundTripMicros / 2, 0, 0.05, 0, 0}, 3);
+      match.start();
+      const int64_t from = match.network.now();
+      match.play(1000, 60'000'000);
+      ASSERT_EQ(match.machines[0].tick, 1001u);
+      const double ticksASecond = 1000 / (double(match.network.now() - from) / 1e6);
+      EXPECT_GT(ticksASecond, 48.0);
     }
 }
 
