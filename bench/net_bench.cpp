@@ -4,6 +4,7 @@
 // prints the interval between tick starts, the input delay the host chose,
 // the bytes each machine sends and receives a second, the ticks that waited
 // for keys, and whether every machine merged the same keys. Fails nothing:
+// Then the same over round trips of 100 to 400 ms, and a table of the pace.
 //   bench_net [TICKS]   (default 1500 a run)
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,11 +26,16 @@
 #include <tuple>
 #include <vector>
 
+#include "../tests/online/free_port.h"
+#include "../tests/support/impairing_relay.h"
 #include "online/net_session.h"
 #include "online/net_transport.h"
 
 namespace {
 
+using impaired::Impairment;
+using impaired::nowMicros;
+using impaired::Relay;
 using platform::PcKey;
 using platform::net::Session;
 
@@ -39,151 +45,6 @@ constexpr int64_t pumpSliceMicros = 1'000;  // as the game waits for keys
 constexpr int64_t sleepSliceMicros = 5'000;  // as the game waits out a tick
 constexpr int64_t titleMicros = 1'000'000;  // round trips are measured meanwhile
 constexpr int64_t joinMicros = 5'000'000;
-
-struct Impairment {
-  int64_t delayMicros = 25'000;  // each way
-  int64_t jitterMicros = 4'000;  // added, up to this
-  double loss = 0.05, duplication = 0.01;
-};
-
-int64_t nowMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-sockaddr_in loopback(uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  return a;
-}
-
-int boundSocket() {
-  const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-  const sockaddr_in a = loopback(0);
-  if (s < 0 || ::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-    std::perror("relay socket");
-    std::exit(1);
-  }
-  return s;
-}
-
-uint16_t portOf(int socket) {
-  sockaddr_in a{};
-  socklen_t length = sizeof a;
-  ::getsockname(socket, reinterpret_cast<sockaddr*>(&a), &length);
-  return ntohs(a.sin_port);
-}
-
-// Between each joiner and the host: a socket the joiner sends to, and one of
-// its own towards the host, so that the host sees every joiner apart. Every
-// datagram either way is delayed, jittered, lost or doubled as a seeded
-// random source of that direction decides.
-class Relay {
- public:
-  Relay(uint16_t hostPort, int links, Impairment impairment, uint32_t seed)
-      : host_(loopback(hostPort)), impairment_(impairment) {
-    for (int i = 0; i < links; ++i) {
-      Link& l = links_.emplace_back();
-      l.front = boundSocket();
-      l.up = boundSocket();
-      l.toHost.seed(seed * 8 + uint32_t(i) * 2);
-      l.toJoiner.seed(seed * 8 + uint32_t(i) * 2 + 1);
-    }
-    thread_ = std::thread([this] { run(); });
-  }
-  ~Relay() {
-    stop_ = true;
-    thread_.join();
-    for (const Link& l : links_) {
-      ::close(l.front);
-      ::close(l.up);
-    }
-  }
-  uint16_t joinerPort(int link) const { return portOf(links_[size_t(link)].front); }
-
- private:
-  struct Link {
-    int front = -1, up = -1;
-    std::optional<sockaddr_in> joiner;
-    std::mt19937 toHost, toJoiner;
-  };
-  struct Datagram {
-    int64_t due;
-    uint64_t order;
-    int socket;
-    sockaddr_in to;
-    std::vector<uint8_t> bytes;
-    bool operator>(const Datagram& other) const {
-      return std::tie(due, order) > std::tie(other.due, other.order);
-    }
-  };
-
-  void run() {
-    std::vector<pollfd> watched;
-    for (const Link& l : links_) {
-      watched.push_back({l.front, POLLIN, 0});
-      watched.push_back({l.up, POLLIN, 0});
-    }
-    while (!stop_) {
-      int64_t wait = 5'000;  // the stop is looked at this often
-      if (!flying_.empty()) wait = std::clamp<int64_t>(flying_.top().due - nowMicros(), 0, wait);
-      const timespec timeout{0, long(wait * 1000)};
-      if (::ppoll(watched.data(), watched.size(), &timeout, nullptr) > 0)
-        for (size_t i = 0; i < links_.size(); ++i) {
-          Link& l = links_[i];
-          if (watched[2 * i].revents & POLLIN) fromJoiner(l);
-          if (watched[2 * i + 1].revents & POLLIN) fromHost(l);
-        }
-      for (const int64_t now = nowMicros(); !flying_.empty() && flying_.top().due <= now; flying_.pop()) {
-        const Datagram& d = flying_.top();
-        ::sendto(d.socket, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&d.to), sizeof d.to);
-      }
-    }
-  }
-
-  void fromJoiner(Link& l) {
-    sockaddr_in from{};
-    for (std::vector<uint8_t> bytes; receive(l.front, bytes, from);) {
-      l.joiner = from;
-      pass(l.toHost, l.up, host_, bytes);
-    }
-  }
-
-  void fromHost(Link& l) {
-    sockaddr_in from{};
-    for (std::vector<uint8_t> bytes; receive(l.up, bytes, from);)
-      if (l.joiner) pass(l.toJoiner, l.front, *l.joiner, bytes);
-  }
-
-  static bool receive(int socket, std::vector<uint8_t>& bytes, sockaddr_in& from) {
-    bytes.resize(65536);
-    socklen_t length = sizeof from;
-    const ssize_t got = ::recvfrom(socket, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
-    if (got < 0) return false;
-    bytes.resize(size_t(got));
-    return true;
-  }
-
-  void pass(std::mt19937& random, int socket, const sockaddr_in& to, const std::vector<uint8_t>& bytes) {
-    std::uniform_real_distribution<double> chance(0, 1);
-    std::uniform_int_distribution<int64_t> jitter(0, impairment_.jitterMicros);
-    if (chance(random) < impairment_.loss) return;
-    const int copies = chance(random) < impairment_.duplication ? 2 : 1;
-    for (int c = 0; c < copies; ++c)
-      flying_.push({nowMicros() + impairment_.delayMicros + jitter(random), sent_++, socket, to, bytes});
-  }
-
-  sockaddr_in host_;
-  Impairment impairment_;
-  std::vector<Link> links_;
-  std::priority_queue<Datagram, std::vector<Datagram>, std::greater<>> flying_;
-  uint64_t sent_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 // What one machine saw of its game.
 struct Figures {
@@ -296,13 +157,6 @@ void joiner(uint16_t port, Run& run, uint32_t seed, Figures& f) {
   play(s, *transport, run, seed, f);
 }
 
-uint16_t freeUdpPort() {
-  const int s = boundSocket();
-  const uint16_t port = portOf(s);
-  ::close(s);
-  return port;
-}
-
 double percentileMs(std::vector<int64_t> v, double share) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -313,9 +167,11 @@ void report(const Impairment& impairment, const Run& run, const std::vector<Figu
   std::printf("%d machines, %u ticks, one way %lld ms + up to %lld ms jitter, %.0f %% lost and %.0f %% doubled each way\n",
               run.machines, run.ticks, (long long)impairment.delayMicros / 1000,
               (long long)impairment.jitterMicros / 1000, impairment.loss * 100, impairment.duplication * 100);
+  // Keys go from joiner to joiner through the host: two links in a row.
+  const int links = run.machines > 2 ? 2 : 1;
   const int chosen = figures[0].delay;
-  const int least = platform::net::inputDelay(impairment.delayMicros);
-  const int most = platform::net::inputDelay(impairment.delayMicros + impairment.jitterMicros);
+  const int least = platform::net::inputDelay(links * impairment.delayMicros);
+  const int most = platform::net::inputDelay(links * (impairment.delayMicros + impairment.jitterMicros));
   std::printf("  input delay chosen: %d ticks; the rule gives %d to %d for this link: %s\n", chosen, least, most,
               chosen >= least && chosen <= most ? "within" : "OUTSIDE");
   std::printf("  machine  ticks  median ms  p99 ms  max ms  stalls  stalled ms  sent B/s  received B/s\n");
@@ -336,16 +192,16 @@ void report(const Impairment& impairment, const Run& run, const std::vector<Figu
               outOfStep ? "YES" : "none");
 }
 
-void bench(int machines, uint32_t ticks, uint32_t seed) {
-  const Impairment impairment;
+// The ticks a second of the slowest machine.
+double bench(int machines, uint32_t ticks, uint32_t seed, const Impairment& impairment) {
   std::string error;
   uint16_t port = 0;
   std::unique_ptr<platform::net::Transport> hostTransport;
   for (int tries = 0; !hostTransport && tries < 10; ++tries)
-    hostTransport = platform::net::enetListen(port = freeUdpPort(), error);
+    hostTransport = platform::net::enetListen(port = freePort(), error);
   if (!hostTransport) {
     std::fprintf(stderr, "cannot host: %s\n", error.c_str());
-    return;
+    return 0;
   }
   Relay relay(port, machines - 1, impairment, seed);
   Run run{machines, ticks, nowMicros() + joinMicros * 3 + titleMicros + int64_t(ticks) * tickMicros * 4, {0}};
@@ -356,12 +212,26 @@ void bench(int machines, uint32_t ticks, uint32_t seed) {
     threads.emplace_back([&, m] { joiner(relay.joinerPort(m - 1), run, uint32_t(m + 1), figures[size_t(m)]); });
   for (std::thread& t : threads) t.join();
   report(impairment, run, figures);
+  double pace = 1e9;
+  for (const Figures& f : figures) pace = std::min(pace, f.played / (double(f.spanMicros) / 1e6));
+  return pace;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const uint32_t ticks = argc > 1 ? uint32_t(std::max(2, std::atoi(argv[1]))) : 1500;
-  bench(2, ticks, 1);
-  bench(4, ticks, 2);
+  bench(2, ticks, 1, Impairment{});
+  bench(4, ticks, 2, Impairment{});
+  // The pace of slow links, which the game holds at 50 ticks a second.
+  const int64_t roundTrips[] = {100'000, 200'000, 300'000, 400'000};
+  double pace[2][4];
+  for (int m = 0; m < 2; ++m)
+    for (int r = 0; r < 4; ++r)
+      pace[m][r] = bench(m == 0 ? 2 : 4, ticks, uint32_t(10 + r), Impairment{roundTrips[r] / 2, 2'000, 0.05, 0});
+  std::printf("pace in ticks a second of the slowest machine, 5 %% lost each way, 2 ms jitter:\n");
+  std::printf("  round trip   100 ms  200 ms  300 ms  400 ms\n");
+  for (int m = 0; m < 2; ++m)
+    std::printf("  %d machines  %6.1f  %6.1f  %6.1f  %6.1f\n", m == 0 ? 2 : 4, pace[m][0], pace[m][1], pace[m][2],
+                pace[m][3]);
 }

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "free_port.h"
+#include "loopback_host.h"
 #include "online/net_session.h"
 #include "online/net_transport.h"
 
@@ -21,44 +21,7 @@ namespace {
 namespace net = platform::net;
 using net::Session;
 
-constexpr uint64_t rules = 42;
 constexpr int64_t joinWaitMicros = 5'000'000;
-
-int64_t nowMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// The host's session, pumped in a thread of its own while the test plays the others.
-class LoopbackHost {
- public:
-  LoopbackHost() : port_(freePort()) {
-    std::string error;
-    transport_ = net::enetListen(port_, error);
-    if (!transport_) throw std::runtime_error(error);
-    thread_ = std::thread([this] {
-      Session host(Session::Role::host, *transport_, nowMicros, rules);
-      while (!stop_) host.pump(1'000);
-      notices_ = host.takeNotices();
-      host.end();
-    });
-  }
-  ~LoopbackHost() { stopped(); }
-  uint16_t port() const { return port_; }
-  // Its lines, once it has stopped.
-  const std::vector<std::string>& stopped() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    return notices_;
-  }
-
- private:
-  uint16_t port_;
-  std::unique_ptr<net::Transport> transport_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-  std::vector<std::string> notices_;
-};
 
 ENetAddress address(const std::string& host, uint16_t port) {
   ENetAddress a{};
@@ -107,7 +70,7 @@ bool joins(uint16_t port) {
   std::string error;
   std::unique_ptr<net::Transport> transport = net::enetConnect("127.0.0.1", port, joinWaitMicros, error);
   if (!transport) return false;
-  Session joiner(Session::Role::joiner, *transport, nowMicros, rules);
+  Session joiner(Session::Role::joiner, *transport, nowMicros, LoopbackHost::rules);
   for (const int64_t until = nowMicros() + joinWaitMicros; nowMicros() < until && !joiner.welcome();)
     joiner.pump(1'000);
   const bool welcomed = joiner.welcome().has_value();
