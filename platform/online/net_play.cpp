@@ -172,6 +172,8 @@ void OnlinePlay::pumpUntil(Done done) {
     if (realMicros() - serviced >= serviceEveryMicros) {
       serviceHost(false);
       serviced = realMicros();
+      // A joiner's player leaves while the others keep it waiting.
+      if (!hosting() && runtime().input.keys.holds(escapeCode)) leave();
     }
   }
 }

@@ -1,6 +1,7 @@
 // The PC keyboard buffer: what the BIOS queue held, one entry per key press.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstddef>
 #include <deque>
@@ -24,6 +25,10 @@ class KeyQueue {
   bool waiting() const { return pendingScan_ >= 0 || !keys_.empty(); }
   // Next code: an extended key gives 0 now and its scan code on the next call.
   uint8_t take();
+  // A key of this code waits, among others.
+  bool holds(uint8_t code) const {
+    return std::any_of(keys_.begin(), keys_.end(), [code](const PcKey& k) { return k.code == code; });
+  }
   void clear();
 
  private:

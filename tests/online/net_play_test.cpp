@@ -759,6 +759,16 @@ TEST_F(OnlineEnds, WithTheirStatusAndOneLine) {
          source().keysAsked(true);
        },
        0, "this machine leaves the session"},
+      {"a joiner's Escape while it waits for its host's keys",
+       [&] {
+         join(run);
+         startGame(1, 0);
+         peer_->run([](Session&) { return false; });
+         auto& host = static_cast<platform::HeadlessHost&>(*runtime().host);
+         host.at(host.nowMicros() + 1, [](platform::Input& input) { input.keys.push({escapeCode, 0}); });
+         for (int tick = 0; tick < 1000; ++tick) source().keysAsked(true);
+       },
+       0, "this machine leaves the session"},
       {"a joiner's Escape at its final scores",
        [&] {
          join(run);
