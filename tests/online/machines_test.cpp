@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -44,8 +45,10 @@ std::string read(const fs::path& file) {
 class Machines : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("zigwurm-net-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A case of a table is named TABLE/CASE.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '-');
+    folder_ = fs::temp_directory_path() / ("zigwurm-net-" + std::to_string(::getpid()) + "-" + test);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     port_ = std::to_string(freePort());
@@ -341,5 +344,142 @@ TEST_F(Machines, AnotherVersionIsRefusedAtTheHello) {
   ::kill(h, SIGTERM);
   EXPECT_EQ(finish(h), 0);
 }
+
+// A key that a person at one machine typed before the look of a tick.
+struct Typed {
+  uint32_t tick;
+  char key;
+};
+
+constexpr char escape = 27;
+
+// What the game takes of one tick's keys, on every machine, from that tick
+// plus the input delay on: one key a look, the codes of each.
+struct Comes {
+  uint32_t tick;
+  std::vector<std::vector<uint8_t>> codes;
+};
+
+struct Joining {
+  std::vector<Typed> keys;  // with Escape it leaves there
+  bool computer = false;    // its player's computer worm steers too
+};
+
+struct PeopleAtKeys {
+  const char* name;
+  std::vector<Typed> host;
+  std::vector<Joining> joiners;
+  std::vector<Comes> comes;
+};
+
+void PrintTo(const PeopleAtKeys& c, std::ostream* out) { *out << c.name; }
+
+std::vector<Typed> typedEveryTick(uint32_t from, uint32_t to, char key) {
+  std::vector<Typed> keys;
+  for (uint32_t tick = from; tick <= to; ++tick) keys.push_back({tick, key});
+  return keys;
+}
+
+std::vector<Comes> comingEveryTick(uint32_t from, uint32_t to, uint8_t code) {
+  std::vector<Comes> comes;
+  for (uint32_t tick = from; tick <= to; ++tick) comes.push_back({tick, {{code}}});
+  return comes;
+}
+
+class MachinesPeople : public Machines, public ::testing::WithParamInterface<PeopleAtKeys> {
+ protected:
+  // A key that steers no one, typed by the host's person at the first tick:
+  // where it comes shows the input delay, which the session sets from its
+  // round trips.
+  static constexpr char delayShown = 'x';
+
+  static std::string keysOption(const std::vector<Typed>& keys) {
+    std::string option;
+    for (const Typed& k : keys)
+      option += (option.empty() ? "" : ",") + std::to_string(k.tick) + ":" + std::to_string(uint8_t(k.key));
+    return option;
+  }
+
+  static std::vector<uint8_t> codesAt(const platform::RecordedGame& game, uint32_t look) {
+    for (const platform::RecordedKeys& keys : game.keys)
+      if (keys.look == look) return keys.codes;
+    return {};
+  }
+};
+
+// Whose keys come into every machine's game, at which tick, in which order: the
+// host's person's as they are, a joiner's player 1 keys as its own player's,
+// the players' keys of a tick in player order and before any computer worm's,
+// and a leaver's keys up to its leaving.
+TEST_P(MachinesPeople, EveryMachinePlaysThePeoplesKeysAtTheirTicks) {
+  const PeopleAtKeys& c = GetParam();
+  const std::string players = std::to_string(c.joiners.size() + 1);
+  std::vector<Typed> hostKeys{{1, delayShown}};
+  hostKeys.insert(hostKeys.end(), c.host.begin(), c.host.end());
+  const pid_t h = host({"--await", std::to_string(c.joiners.size()), "--players", players, "--games", "1",
+                        "--game-seconds", "6", "--keys", keysOption(hostKeys)});
+  std::vector<pid_t> joiners;
+  for (size_t n = 1; n <= c.joiners.size(); ++n) {
+    const Joining& joining = c.joiners[n - 1];
+    std::vector<std::string> peer;
+    if (!joining.keys.empty()) peer = {"--keys", keysOption(joining.keys)};
+    joiners.push_back(joiner(int(n), peer, joining.computer ? std::vector<std::string>{"--computer", "1"}
+                                                             : std::vector<std::string>{}));
+    // Each joins as the next player.
+    ASSERT_TRUE(waitForLine("host", "joined as player", int(n))) << err("host");
+  }
+  EXPECT_EQ(finish(h), 0) << err("host");
+  std::vector<std::string> staying{"host"};
+  for (size_t n = 1; n <= joiners.size(); ++n) {
+    const std::string name = "join" + std::to_string(n);
+    EXPECT_EQ(finish(joiners[n - 1]), 0) << err(name);
+    const std::vector<Typed>& keys = c.joiners[n - 1].keys;
+    if (std::none_of(keys.begin(), keys.end(), [](const Typed& k) { return k.key == escape; }))
+      staying.push_back(name);
+    else
+      EXPECT_NE(err(name).find("this machine leaves the session"), std::string::npos) << err(name);
+  }
+  const platform::Replay hosts = recording("host");
+  ASSERT_EQ(hosts.games.size(), 1u);
+  const platform::RecordedGame& game = hosts.games[0];
+  const auto shown = std::find_if(game.keys.begin(), game.keys.end(), [](const platform::RecordedKeys& k) {
+    return k.codes == std::vector<uint8_t>{delayShown};
+  });
+  ASSERT_NE(shown, game.keys.end()) << "the host's first key never came";
+  const uint32_t delay = shown->look - 1;
+  ASSERT_GE(delay, 1u);
+  for (const std::string& name : staying) {
+    SCOPED_TRACE(name);
+    const platform::Replay theirs = recording(name);
+    ASSERT_EQ(theirs.games.size(), 1u);
+    EXPECT_EQ(bytesOf(theirs.games[0]), bytesOf(game));
+    for (const Comes& comes : c.comes)
+      for (size_t k = 0; k < comes.codes.size(); ++k) {
+        const uint32_t look = comes.tick + delay + uint32_t(k);
+        EXPECT_EQ(codesAt(theirs.games[0], look), comes.codes[k])
+            << "key " << k + 1 << " of tick " << comes.tick << ", at look " << look;
+      }
+  }
+}
+
+// A joiner's player 1 keys: up, right, down, left. As player 2 they are
+// '[', Enter, "'" and ';'; as player 3 the arrows, 0 and 72, 77, 80 or 75.
+INSTANTIATE_TEST_SUITE_P(
+    Table, MachinesPeople,
+    ::testing::Values(
+        PeopleAtKeys{"TheHostsPerson", {{20, 'w'}, {40, 'd'}}, {{}}, {{20, {{'w'}}}, {40, {{'d'}}}}},
+        PeopleAtKeys{"TheJoinersPerson", {}, {{{{20, 'd'}, {40, 's'}}}}, {{20, {{13}}}, {40, {{'\''}}}}},
+        // A computer worm types only into an empty key queue: while a person
+        // types at every tick it types nothing, though in a hundred ticks it
+        // must turn.
+        PeopleAtKeys{"APersonAndAComputerWormAtEveryTick", typedEveryTick(20, 120, 'w'), {{{}, true}},
+                     comingEveryTick(20, 120, 'w')},
+        PeopleAtKeys{"TwoPeopleAtOneTick", {{30, 'w'}}, {{{{30, 'd'}}}}, {{30, {{'w'}, {13}}}}},
+        // Its last keys reached the host before it left; the others play them alike.
+        PeopleAtKeys{"TheLastKeysOfALeaver",
+                     {},
+                     {{}, {{{58, 'w'}, {59, 'd'}, {60, escape}}}},
+                     {{58, {{0, 72}}}, {59, {{0, 77}}}}}),
+    [](const ::testing::TestParamInfo<PeopleAtKeys>& info) { return std::string(info.param.name); });
 
 }  // namespace
