@@ -82,6 +82,10 @@ class EnetTransport : public Transport {
   void disconnect(PeerId peer) override {
     const auto found = peers_.find(peer);
     if (found == peers_.end()) return;
+    // The other end's ENet drops whatever it has received and not yet handed
+    // on when the disconnection comes, such as a leaver's last keys: the
+    // disconnection waits for the acknowledgement of a ping sent after them.
+    enet_peer_ping(found->second.enet);
     enet_peer_disconnect_later(found->second.enet, 0);
   }
 

@@ -2,22 +2,28 @@
 // clock jumps over waits, so that online games play as fast as the machines
 // exchange their keys. It types as a player would from what the screen shows:
 //   net_peer [--await N] [--players N] [--games N] [--game-seconds S] [--limit SECONDS] [--vanish-after MS]
-//            [--fault-after MS] [--leave-after MS] -- ZIGWURM-OPTIONS
+//            [--fault-after MS] [--leave-after MS] [--keys TICK:CODE,...] -- ZIGWURM-OPTIONS
 // At the title, once N other machines joined (0 by default), it types the
 // number of players, for the number of games asked (0: none), then Escape;
 // on any other screen but a game's it types a key now and then, which leaves
 // the final scores; a game that has gone on for S seconds of its own clock
 // (--game-seconds, 60 by default) it ends with Escape, as computer worms may
-// play on for long. A machine that joins types nothing: its computer worm or
-// nobody steers. The limit ends a run that takes too long, with status 124;
-// --vanish-after kills it that long after its first game showed (its own
-// clock again: 20 ms a tick), as a machine that crashes or loses its network;
-// --fault-after changes a pixel of its screen then, as a machine whose game
-// went its own way; --leave-after types Escape then.
+// play on for long. In a game a machine that joins types nothing but what
+// --keys gives: else its computer worm or nobody steers. --keys types, in
+// every game, the key of PC code CODE (a character's; 27 is Escape) just
+// before the game's look at the keyboard of tick TICK (1 the first), as a
+// player who pressed it then: it is this machine's keys of that tick. The
+// limit ends a run that takes too long, with status 124; --vanish-after kills
+// it that long after its first game showed (its own clock again: 20 ms a
+// tick), as a machine that crashes or loses its network; --fault-after
+// changes a pixel of its screen then, as a machine whose game went its own
+// way; --leave-after types Escape then.
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <map>
+#include <memory>
 #include <optional>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +38,7 @@
 #include "hosts/headless_host.h"
 #include "program.h"
 #include "hosts/run_start.h"
+#include "run/source.h"
 #include "services/runtime.h"
 #include "settings/options.h"
 
@@ -121,9 +128,77 @@ class TypingHost : public platform::HeadlessHost {
 
 [[noreturn]] void usage() {
   std::fputs("usage: net_peer [--await N] [--players N] [--games N] [--game-seconds S] [--limit SECONDS]\n"
-             "                [--vanish-after MS] [--fault-after MS] [--leave-after MS] -- ZIGWURM-OPTIONS\n",
+             "                [--vanish-after MS] [--fault-after MS] [--leave-after MS] [--keys TICK:CODE,...]\n"
+             "                -- ZIGWURM-OPTIONS\n",
              stderr);
   std::exit(2);
+}
+
+// The headless host's script goes by its clock, which tells no tick from
+// another while the machines wait for each other; the run's source alone is
+// told of each look as it comes. Around it, a look's keys go into the key
+// queue before the source takes this machine's keys from there; looks are
+// counted as the recorder counts them, from each game's start.
+class ScriptedKeys final : public platform::Source {
+ public:
+  ScriptedKeys(std::unique_ptr<platform::Source> answers, std::multimap<uint32_t, uint8_t> keys)
+      : answers_(std::move(answers)), keys_(std::move(keys)) {}
+
+  void keysAsked(bool look) override {
+    if (look && inGame_) {
+      const auto [first, last] = keys_.equal_range(++looks_);
+      for (auto key = first; key != last; ++key) platform::runtime().input.keys.push({key->second, 0});
+    }
+    answers_->keysAsked(look);
+  }
+  void gameStarted() override {
+    inGame_ = true;
+    looks_ = 0;
+    answers_->gameStarted();
+  }
+  void gameEnded() override {
+    inGame_ = false;
+    answers_->gameEnded();
+  }
+
+  bool keyWaiting() override { return answers_->keyWaiting(); }
+  std::optional<uint8_t> nextKey() override { return answers_->nextKey(); }
+  int openFile(const std::string& path) override { return answers_->openFile(path); }
+  ssize_t readFile(int file, uint8_t* buffer, size_t size) override { return answers_->readFile(file, buffer, size); }
+  int closeFile(int file) override { return answers_->closeFile(file); }
+  bool fileMissing(const std::string& path) override { return answers_->fileMissing(path); }
+  uint32_t seed() const override { return answers_->seed(); }
+  void seedRandom() override { answers_->seedRandom(); }
+  int16_t randomBelow(int16_t n) override { return answers_->randomBelow(n); }
+  std::optional<int16_t> musicDevice() const override { return answers_->musicDevice(); }
+  platform::RunTerms terms() const override { return answers_->terms(); }
+  void polled() override { answers_->polled(); }
+  void titleShown() override { answers_->titleShown(); }
+  void screenCleared() override { answers_->screenCleared(); }
+  void runEnding() override { answers_->runEnding(); }
+  int runEnded(int status) override { return answers_->runEnded(status); }
+
+ private:
+  std::unique_ptr<platform::Source> answers_;
+  std::multimap<uint32_t, uint8_t> keys_;  // codes by the look they come before
+  bool inGame_ = false;
+  uint32_t looks_ = 0;
+};
+
+// TICK:CODE,... as --keys gives them.
+std::multimap<uint32_t, uint8_t> scriptedKeys(const char* list) {
+  std::multimap<uint32_t, uint8_t> keys;
+  for (const char* at = list; *at;) {
+    char* end = nullptr;
+    const unsigned long tick = std::strtoul(at, &end, 10);
+    if (end == at || *end != ':' || tick == 0) usage();
+    at = end + 1;
+    const unsigned long code = std::strtoul(at, &end, 10);
+    if (end == at || (*end != ',' && *end != 0) || code == 0 || code > 255) usage();
+    keys.emplace(uint32_t(tick), uint8_t(code));
+    at = *end ? end + 1 : end;
+  }
+  return keys;
 }
 
 }  // namespace
@@ -131,9 +206,14 @@ class TypingHost : public platform::HeadlessHost {
 int main(int argc, char** argv) {
   int await = -1, players = 2, games = 1, gameSeconds = 60, limit = 60, vanishAfter = -1, faultAfter = -1,
       leaveAfter = -1;
+  std::multimap<uint32_t, uint8_t> keys;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; i += 2) {
     if (i + 1 >= argc) usage();
+    if (std::strcmp(argv[i], "--keys") == 0) {
+      keys = scriptedKeys(argv[i + 1]);
+      continue;
+    }
     const int value = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--await") == 0) await = value;
     else if (std::strcmp(argv[i], "--players") == 0) players = value;
@@ -152,6 +232,7 @@ int main(int argc, char** argv) {
   const platform::Options options = platform::readCommandLine("zigwurm", argc - i, argv + i);
   readScoresWith(finalScores);
   platform::startRun("zigwurm", options, std::make_unique<TypingHost>(await, players, games, gameSeconds, vanishAfter, faultAfter, leaveAfter));
+  platform::useSource(std::make_unique<ScriptedKeys>(std::move(platform::runtime().source), std::move(keys)));
   zigwurmMain();
   haltProgram(0);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -37,15 +38,19 @@ std::string read(const fs::path& file) {
   return text.str();
 }
 
+// Each machine in a folder of its own, as on a machine of its own: the host's
+// holds the data files, a joiner's only the music, which each machine plays
+// itself; the levels and the font come from the host. No data folder outside
+// is searched: the test programs confine them.
 class Machines : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("zigwurm-net-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A case of a table is named TABLE/CASE.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '-');
+    folder_ = fs::temp_directory_path() / ("zigwurm-net-" + std::to_string(::getpid()) + "-" + test);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    for (const auto& entry : fs::directory_iterator(SHIPPED_DATA_DIR))
-      if (entry.path().extension() != ".txt") fs::copy_file(entry.path(), folder_ / entry.path().filename());
     port_ = std::to_string(freePort());
   }
   void TearDown() override {
@@ -56,21 +61,28 @@ class Machines : public ::testing::Test {
     // What the machines said goes with a failure into the test's log; the
     // folder goes in any case.
     if (HasFailure())
-      for (const auto& entry : fs::directory_iterator(folder_))
+      for (const auto& entry : fs::recursive_directory_iterator(folder_))
         if (entry.path().extension() == ".err" || entry.path().extension() == ".out")
           std::cerr << "--- " << entry.path().filename().string() << ":\n" << read(entry.path());
     fs::remove_all(folder_);
   }
 
-  // net_peer's own words, then zigwurm's; stderr into NAME.err.
-  pid_t start(const std::string& name, std::vector<std::string> peer, const std::vector<std::string>& zigwurm) {
+  fs::path folderOf(const std::string& name) const { return folder_ / name; }
+
+  // net_peer's own words, then zigwurm's, in the machine's folder with the
+  // shipped data files named; stderr into NAME.err.
+  pid_t start(const std::string& name, std::vector<std::string> peer, const std::vector<std::string>& zigwurm,
+              const std::vector<std::string>& dataFiles = {}) {
+    const fs::path folder = folderOf(name);
+    fs::create_directories(folder);
+    for (const std::string& file : dataFiles) fs::copy_file(fs::path(SHIPPED_DATA_DIR) / file, folder / file);
     std::vector<std::string> words{NET_PEER};
     words.insert(words.end(), peer.begin(), peer.end());
     words.push_back("--");
     words.insert(words.end(), zigwurm.begin(), zigwurm.end());
     const pid_t pid = ::fork();
     if (pid == 0) {
-      if (::chdir(folder_.c_str()) != 0) _exit(125);
+      if (::chdir(folder.c_str()) != 0) _exit(125);
       const int err = ::open((name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int out = ::open((name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(err, 2);
@@ -89,14 +101,17 @@ class Machines : public ::testing::Test {
   pid_t host(const std::vector<std::string>& peer, std::vector<std::string> more = {}) {
     std::vector<std::string> z{"--host", port_, "--sound", "0", "--record", "host.zwr"};
     z.insert(z.end(), more.begin(), more.end());
-    return start("host", peer, z);
+    std::vector<std::string> data;
+    for (const auto& entry : fs::directory_iterator(SHIPPED_DATA_DIR))
+      if (entry.path().extension() != ".txt") data.push_back(entry.path().filename());
+    return start("host", peer, z, data);
   }
 
   pid_t joiner(int n, const std::vector<std::string>& peer = {}, std::vector<std::string> more = {"--computer", "1"}) {
     const std::string name = "join" + std::to_string(n);
     std::vector<std::string> z{"--join", "127.0.0.1:" + port_, "--sound", "0", "--record", name + ".zwr"};
     z.insert(z.end(), more.begin(), more.end());
-    return start(name, peer, z);
+    return start(name, peer, z, {"DIDAZOV.AVI"});
   }
 
   // The exit status, or -1 if it ran out of time.
@@ -112,10 +127,10 @@ class Machines : public ::testing::Test {
     return -1;
   }
 
-  // Waits until the file holds the text, at most that long.
-  bool waitForLine(const std::string& file, const std::string& text, int times = 1, int seconds = 20) {
+  // Waits until the machine said the text, at most that long.
+  bool waitForLine(const std::string& name, const std::string& text, int times = 1, int seconds = 20) {
     for (int i = 0; i < seconds * 100; ++i) {
-      const std::string all = read(folder_ / file);
+      const std::string all = err(name);
       int found = 0;
       for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++found;
       if (found >= times) return true;
@@ -124,11 +139,12 @@ class Machines : public ::testing::Test {
     return false;
   }
 
-  std::string err(const std::string& name) { return read(folder_ / (name + ".err")); }
-  std::string out(const std::string& name) { return read(folder_ / (name + ".out")); }
+  std::string err(const std::string& name) { return read(folderOf(name) / (name + ".err")); }
+  std::string out(const std::string& name) { return read(folderOf(name) / (name + ".out")); }
 
+  fs::path recordingOf(const std::string& name) const { return folderOf(name) / (name + ".zwr"); }
   platform::Replay recording(const std::string& name) {
-    std::ifstream in(folder_ / name, std::ios::binary);
+    std::ifstream in(recordingOf(name), std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     return platform::decodeReplay(bytes);
   }
@@ -152,7 +168,7 @@ TEST_F(Machines, TwoMachinesRecordTheSameGamesAtTheHostsPace) {
   EXPECT_EQ(finish(j), 0) << err("join1");
   EXPECT_NE(err("host").find("joined as player 2"), std::string::npos) << err("host");
   EXPECT_NE(err("join1").find("joined 127.0.0.1:" + port_ + " as player 2"), std::string::npos) << err("join1");
-  const platform::Replay hosts = recording("host.zwr"), joiners = recording("join1.zwr");
+  const platform::Replay hosts = recording("host"), joiners = recording("join1");
   ASSERT_EQ(hosts.games.size(), 2u);
   ASSERT_EQ(joiners.games.size(), 2u);
   EXPECT_EQ(hosts.speedPercent, 150);
@@ -173,7 +189,8 @@ TEST_F(Machines, TwoMachinesRecordTheSameGamesAtTheHostsPace) {
     scores += "game " + std::to_string(&game - hosts.games.data() + 1) + ": " + std::to_string(game.scores[0]) + " " +
               std::to_string(game.scores[1]) + "\n";
   for (const std::string name : {"host", "join1"}) {
-    const pid_t replay = start(name + "-replay", {"--await", "-1"}, {"--timedemo", name + ".zwr"});
+    // A replay needs no data folder.
+    const pid_t replay = start(name + "-replay", {"--await", "-1"}, {"--timedemo", recordingOf(name)});
     EXPECT_EQ(finish(replay), 0) << err(name + "-replay");
     EXPECT_NE(out(name + "-replay").find(scores), std::string::npos) << out(name + "-replay") << "expected\n" << scores;
   }
@@ -186,7 +203,7 @@ TEST_F(Machines, AJoinerThatLeavesWithEscapeEndsWellAndTheGameGoesOn) {
   EXPECT_NE(err("join1").find("this machine leaves the session"), std::string::npos) << err("join1");
   EXPECT_EQ(finish(h), 0) << err("host");
   EXPECT_NE(err("host").find("player 2's machine left"), std::string::npos) << err("host");
-  const platform::Replay hosts = recording("host.zwr"), joiners = recording("join1.zwr");
+  const platform::Replay hosts = recording("host"), joiners = recording("join1");
   ASSERT_EQ(hosts.games.size(), 1u);
   EXPECT_TRUE(hosts.games[0].finished);
   // Player 2's keys stop where its machine left: after that the host's game is its own.
@@ -202,7 +219,7 @@ TEST_F(Machines, FourMachinesOfComputerWormsPlayOnAndGetSomewhere) {
   for (int n = 1; n <= 3; ++n) joiners.push_back(joiner(n, {"--limit", "100"}, {"--computer", "1", "--skill", "hard"}));
   EXPECT_EQ(finish(h, 100), 0) << err("host");
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(finish(joiners[size_t(n - 1)], 100), 0) << err("join" + std::to_string(n));
-  const platform::Replay hosts = recording("host.zwr");
+  const platform::Replay hosts = recording("host");
   ASSERT_EQ(hosts.games.size(), 8u);
   uint32_t ticks = 0;
   int eaten = 0;
@@ -216,7 +233,7 @@ TEST_F(Machines, FourMachinesOfComputerWormsPlayOnAndGetSomewhere) {
   EXPECT_GT(eaten, 4) << "the worms hardly grew";
   EXPECT_TRUE(levelChanged) << "no game reached level 2";
   for (int n = 1; n <= 3; ++n) {
-    const platform::Replay theirs = recording("join" + std::to_string(n) + ".zwr");
+    const platform::Replay theirs = recording("join" + std::to_string(n));
     ASSERT_EQ(theirs.games.size(), hosts.games.size());
     for (size_t g = 0; g < hosts.games.size(); ++g) EXPECT_EQ(bytesOf(theirs.games[g]), bytesOf(hosts.games[g]));
   }
@@ -228,7 +245,7 @@ TEST_F(Machines, AJoinerThatDiesMidGameLeavesTheGameGoingOn) {
   EXPECT_EQ(finish(j), 128 + SIGKILL);
   EXPECT_EQ(finish(h), 0) << err("host");
   EXPECT_NE(err("host").find("player 2's machine left"), std::string::npos) << err("host");
-  const platform::Replay hosts = recording("host.zwr");
+  const platform::Replay hosts = recording("host");
   ASSERT_EQ(hosts.games.size(), 1u);
   EXPECT_TRUE(hosts.games[0].finished);
 }
@@ -237,7 +254,7 @@ TEST_F(Machines, AJoinerThatDiesMidGameLeavesTheGameGoingOn) {
 // until it times out: they must not leave none for the machines themselves.
 TEST_F(Machines, MachinesJoinAHostThatWasBusyWhenTheyCame) {
   const pid_t h = host({"--await", "2", "--players", "3", "--games", "1", "--game-seconds", "5"}, {"--computer", "1"});
-  ASSERT_TRUE(waitForLine("host.err", "hosting a game")) << err("host");
+  ASSERT_TRUE(waitForLine("host", "hosting a game")) << err("host");
   ::kill(h, SIGSTOP);
   const pid_t a = joiner(1), b = joiner(2);
   std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -255,13 +272,13 @@ TEST_F(Machines, AJoinerWhoseHostDiesEndsWithOneLine) {
   EXPECT_EQ(finish(j), 200) << err("join1");
   EXPECT_NE(err("join1").find("127.0.0.1:" + port_ + ": the host is lost\n"), std::string::npos) << err("join1");
   // What it played up to there is kept.
-  EXPECT_TRUE(recording("join1.zwr").cutShort || !recording("join1.zwr").games.empty());
+  EXPECT_TRUE(recording("join1").cutShort || !recording("join1").games.empty());
 }
 
 TEST_F(Machines, AMachineOutOfStepStopsEveryMachineNamingTheTick) {
   const pid_t h = host({"--await", "2", "--players", "3", "--games", "1"}, {"--computer", "1"});
   const pid_t j1 = joiner(1);
-  ASSERT_TRUE(waitForLine("host.err", "joined as player", 1)) << err("host");
+  ASSERT_TRUE(waitForLine("host", "joined as player", 1)) << err("host");
   const pid_t j2 = joiner(2, {"--fault-after", "2000"});
   for (const pid_t pid : {h, j1, j2}) EXPECT_EQ(finish(pid), 200);
   const std::regex line("zigwurm: out of step at tick ([0-9]+): player 3's machine differs from the host\n");
@@ -277,7 +294,7 @@ TEST_F(Machines, AMachineOutOfStepStopsEveryMachineNamingTheTick) {
     ASSERT_TRUE(std::regex_search(text, same, line)) << name << ": " << text;
     EXPECT_EQ(same[1], first[1]) << name;
     // Each kept its recording, cut short in the game.
-    const platform::Replay kept = recording(name + ".zwr");
+    const platform::Replay kept = recording(name);
     ASSERT_EQ(kept.games.size(), 1u) << name;
     EXPECT_FALSE(kept.games[0].finished) << name;
   }
@@ -287,7 +304,7 @@ TEST_F(Machines, AFifthMachineIsRefused) {
   const pid_t h = host({"--await", "3", "--players", "4", "--games", "1"}, {"--computer", "1"});
   std::vector<pid_t> joiners;
   for (int n = 1; n <= 3; ++n) joiners.push_back(joiner(n));
-  ASSERT_TRUE(waitForLine("host.err", "joined as player", 3)) << err("host");
+  ASSERT_TRUE(waitForLine("host", "joined as player", 3)) << err("host");
   const pid_t fifth = joiner(4);
   EXPECT_EQ(finish(fifth), 200);
   EXPECT_NE(err("join4").find("refused to let this machine join: the game has four machines already"),
@@ -296,7 +313,7 @@ TEST_F(Machines, AFifthMachineIsRefused) {
   EXPECT_EQ(finish(h), 0) << err("host");
   for (const pid_t j : joiners) EXPECT_EQ(finish(j), 0);
   EXPECT_NE(err("host").find("was refused: the game has four machines already"), std::string::npos) << err("host");
-  EXPECT_FALSE(fs::exists(folder_ / "join4.zwr")) << "a run that never played keeps no recording";
+  EXPECT_FALSE(fs::exists(recordingOf("join4"))) << "a run that never played keeps no recording";
 }
 
 TEST_F(Machines, AnotherVersionIsRefusedAtTheHello) {
@@ -322,12 +339,149 @@ TEST_F(Machines, AnotherVersionIsRefusedAtTheHello) {
     ASSERT_TRUE(answer);
     ASSERT_TRUE(std::holds_alternative<platform::net::Refused>(*answer));
     EXPECT_EQ(std::get<platform::net::Refused>(*answer).why, c.why);
-    EXPECT_TRUE(waitForLine("host.err", c.line)) << err("host");
+    EXPECT_TRUE(waitForLine("host", c.line)) << err("host");
     // Refusals of one second are one line.
     std::this_thread::sleep_for(std::chrono::milliseconds(1'100));
   }
   ::kill(h, SIGTERM);
   EXPECT_EQ(finish(h), 0);
 }
+
+// A key that a person at one machine typed before the look of a tick.
+struct Typed {
+  uint32_t tick;
+  char key;
+};
+
+constexpr char escape = 27;
+
+// What the game takes of one tick's keys, on every machine, from that tick
+// plus the input delay on: one key a look, the codes of each.
+struct Comes {
+  uint32_t tick;
+  std::vector<std::vector<uint8_t>> codes;
+};
+
+struct Joining {
+  std::vector<Typed> keys;  // with Escape it leaves there
+  bool computer = false;    // its player's computer worm steers too
+};
+
+struct PeopleAtKeys {
+  const char* name;
+  std::vector<Typed> host;
+  std::vector<Joining> joiners;
+  std::vector<Comes> comes;
+};
+
+void PrintTo(const PeopleAtKeys& c, std::ostream* out) { *out << c.name; }
+
+std::vector<Typed> typedEveryTick(uint32_t from, uint32_t to, char key) {
+  std::vector<Typed> keys;
+  for (uint32_t tick = from; tick <= to; ++tick) keys.push_back({tick, key});
+  return keys;
+}
+
+std::vector<Comes> comingEveryTick(uint32_t from, uint32_t to, uint8_t code) {
+  std::vector<Comes> comes;
+  for (uint32_t tick = from; tick <= to; ++tick) comes.push_back({tick, {{code}}});
+  return comes;
+}
+
+class MachinesPeople : public Machines, public ::testing::WithParamInterface<PeopleAtKeys> {
+ protected:
+  // A key that steers no one, typed by the host's person at the first tick:
+  // where it comes shows the input delay, which the session sets from its
+  // round trips.
+  static constexpr char delayShown = 'x';
+
+  static std::string keysOption(const std::vector<Typed>& keys) {
+    std::string option;
+    for (const Typed& k : keys)
+      option += (option.empty() ? "" : ",") + std::to_string(k.tick) + ":" + std::to_string(uint8_t(k.key));
+    return option;
+  }
+
+  static std::vector<uint8_t> codesAt(const platform::RecordedGame& game, uint32_t look) {
+    for (const platform::RecordedKeys& keys : game.keys)
+      if (keys.look == look) return keys.codes;
+    return {};
+  }
+};
+
+// Whose keys come into every machine's game, at which tick, in which order: the
+// host's person's as they are, a joiner's player 1 keys as its own player's,
+// the players' keys of a tick in player order and before any computer worm's,
+// and a leaver's keys up to its leaving.
+TEST_P(MachinesPeople, EveryMachinePlaysThePeoplesKeysAtTheirTicks) {
+  const PeopleAtKeys& c = GetParam();
+  const std::string players = std::to_string(c.joiners.size() + 1);
+  std::vector<Typed> hostKeys{{1, delayShown}};
+  hostKeys.insert(hostKeys.end(), c.host.begin(), c.host.end());
+  const pid_t h = host({"--await", std::to_string(c.joiners.size()), "--players", players, "--games", "1",
+                        "--game-seconds", "6", "--keys", keysOption(hostKeys)});
+  std::vector<pid_t> joiners;
+  for (size_t n = 1; n <= c.joiners.size(); ++n) {
+    const Joining& joining = c.joiners[n - 1];
+    std::vector<std::string> peer;
+    if (!joining.keys.empty()) peer = {"--keys", keysOption(joining.keys)};
+    joiners.push_back(joiner(int(n), peer, joining.computer ? std::vector<std::string>{"--computer", "1"}
+                                                             : std::vector<std::string>{}));
+    // Each joins as the next player.
+    ASSERT_TRUE(waitForLine("host", "joined as player", int(n))) << err("host");
+  }
+  EXPECT_EQ(finish(h), 0) << err("host");
+  std::vector<std::string> staying{"host"};
+  for (size_t n = 1; n <= joiners.size(); ++n) {
+    const std::string name = "join" + std::to_string(n);
+    EXPECT_EQ(finish(joiners[n - 1]), 0) << err(name);
+    const std::vector<Typed>& keys = c.joiners[n - 1].keys;
+    if (std::none_of(keys.begin(), keys.end(), [](const Typed& k) { return k.key == escape; }))
+      staying.push_back(name);
+    else
+      EXPECT_NE(err(name).find("this machine leaves the session"), std::string::npos) << err(name);
+  }
+  const platform::Replay hosts = recording("host");
+  ASSERT_EQ(hosts.games.size(), 1u);
+  const platform::RecordedGame& game = hosts.games[0];
+  const auto shown = std::find_if(game.keys.begin(), game.keys.end(), [](const platform::RecordedKeys& k) {
+    return k.codes == std::vector<uint8_t>{delayShown};
+  });
+  ASSERT_NE(shown, game.keys.end()) << "the host's first key never came";
+  const uint32_t delay = shown->look - 1;
+  ASSERT_GE(delay, 1u);
+  for (const std::string& name : staying) {
+    SCOPED_TRACE(name);
+    const platform::Replay theirs = recording(name);
+    ASSERT_EQ(theirs.games.size(), 1u);
+    EXPECT_EQ(bytesOf(theirs.games[0]), bytesOf(game));
+    for (const Comes& comes : c.comes)
+      for (size_t k = 0; k < comes.codes.size(); ++k) {
+        const uint32_t look = comes.tick + delay + uint32_t(k);
+        EXPECT_EQ(codesAt(theirs.games[0], look), comes.codes[k])
+            << "key " << k + 1 << " of tick " << comes.tick << ", at look " << look;
+      }
+  }
+}
+
+// A joiner's player 1 keys: up, right, down, left. As player 2 they are
+// '[', Enter, "'" and ';'; as player 3 the arrows, 0 and 72, 77, 80 or 75.
+INSTANTIATE_TEST_SUITE_P(
+    Table, MachinesPeople,
+    ::testing::Values(
+        PeopleAtKeys{"TheHostsPerson", {{20, 'w'}, {40, 'd'}}, {{}}, {{20, {{'w'}}}, {40, {{'d'}}}}},
+        PeopleAtKeys{"TheJoinersPerson", {}, {{{{20, 'd'}, {40, 's'}}}}, {{20, {{13}}}, {40, {{'\''}}}}},
+        // A computer worm types only into an empty key queue: while a person
+        // types at every tick it types nothing, though in a hundred ticks it
+        // must turn.
+        PeopleAtKeys{"APersonAndAComputerWormAtEveryTick", typedEveryTick(20, 120, 'w'), {{{}, true}},
+                     comingEveryTick(20, 120, 'w')},
+        PeopleAtKeys{"TwoPeopleAtOneTick", {{30, 'w'}}, {{{{30, 'd'}}}}, {{30, {{'w'}, {13}}}}},
+        // Its last keys reached the host before it left; the others play them alike.
+        PeopleAtKeys{"TheLastKeysOfALeaver",
+                     {},
+                     {{}, {{{58, 'w'}, {59, 'd'}, {60, escape}}}},
+                     {{58, {{0, 72}}}, {59, {{0, 77}}}}}),
+    [](const ::testing::TestParamInfo<PeopleAtKeys>& info) { return std::string(info.param.name); });
 
 }  // namespace
