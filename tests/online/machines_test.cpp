@@ -239,10 +239,15 @@ TEST_F(Machines, FourMachinesOfComputerWormsPlayOnAndGetSomewhere) {
   }
 }
 
+// A machine is gone after 5 s in which nothing came from it: the others say
+// so soon after, though it said nothing as it died.
+constexpr int deadNoticedSeconds = 7;
+
 TEST_F(Machines, AJoinerThatDiesMidGameLeavesTheGameGoingOn) {
   const pid_t h = host({"--await", "1", "--players", "2", "--games", "1"}, {"--computer", "1"});
   const pid_t j = joiner(1, {"--vanish-after", "2000"});
   EXPECT_EQ(finish(j), 128 + SIGKILL);
+  EXPECT_TRUE(waitForLine("host", "player 2's machine left", 1, deadNoticedSeconds)) << err("host");
   EXPECT_EQ(finish(h), 0) << err("host");
   EXPECT_NE(err("host").find("player 2's machine left"), std::string::npos) << err("host");
   const platform::Replay hosts = recording("host");
@@ -269,6 +274,7 @@ TEST_F(Machines, AJoinerWhoseHostDiesEndsWithOneLine) {
                        {"--computer", "1"});
   const pid_t j = joiner(1);
   EXPECT_EQ(finish(h), 128 + SIGKILL);
+  EXPECT_TRUE(waitForLine("join1", "the host is lost", 1, deadNoticedSeconds)) << err("join1");
   EXPECT_EQ(finish(j), 200) << err("join1");
   EXPECT_NE(err("join1").find("127.0.0.1:" + port_ + ": the host is lost\n"), std::string::npos) << err("join1");
   // What it played up to there is kept.
