@@ -18,6 +18,11 @@ std::string dataFilePath(std::string_view name);
 // The folders searched after the current one, in order.
 std::vector<std::string> dataFolders();
 
+// The player's own, the first of them: $XDG_DATA_HOME/zigwurm
+// (~/.local/share/zigwurm), or empty when neither variable gives an absolute
+// path. What the game keeps between runs is written there.
+std::string playerDataFolder();
+
 // "LEV" + n in fewest digits + ".DAT".
 std::string levelFileName(int16_t level);
 

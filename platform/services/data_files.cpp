@@ -26,14 +26,19 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
+std::string playerDataFolder() {
+  const std::string dataHome = environment("XDG_DATA_HOME"), home = environment("HOME");
+  if (absolute(dataHome)) return (std::filesystem::path(dataHome) / "zigwurm").lexically_normal();
+  if (absolute(home)) return (std::filesystem::path(home) / ".local/share/zigwurm").lexically_normal();
+  return "";
+}
+
 std::vector<std::string> dataFolders() {
   std::vector<std::string> folders;
   const auto add = [&folders](const std::filesystem::path& dir, const char* below) {
     folders.push_back((dir / below).lexically_normal());
   };
-  const std::string dataHome = environment("XDG_DATA_HOME"), home = environment("HOME");
-  if (absolute(dataHome)) add(dataHome, "zigwurm");
-  else if (absolute(home)) add(home, ".local/share/zigwurm");
+  if (const std::string own = playerDataFolder(); !own.empty()) folders.push_back(own);
 
   std::string dataDirs = environment("XDG_DATA_DIRS");
   if (dataDirs.empty()) dataDirs = "/usr/local/share:/usr/share";
