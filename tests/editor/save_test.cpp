@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "arena.h"
@@ -226,22 +223,8 @@ TEST_F(Save, AWriteCutShortIsRuntimeError101AndKeepsTheOldFile) {
   });
 }
 
-// A file system of one page, mounted for the test's life where mounting is allowed.
-struct TinyFileSystem {
-  TinyFileSystem() {
-    std::filesystem::create_directory("tiny");
-    if (mount("tmpfs", "tiny", "tmpfs", 0, "size=4k") != 0) whyNot = std::strerror(errno);
-  }
-  ~TinyFileSystem() {
-    if (!whyNot.empty()) return;
-    chdir("..");
-    umount("tiny");
-  }
-  std::string whyNot;
-};
-
 TEST_F(Save, AFullFileSystemIsRuntimeError101AndKeepsTheOldFile) {
-  TinyFileSystem tiny;
+  badFiles::TinyFileSystem tiny;
   if (!tiny.whyNot.empty())
     GTEST_SKIP() << "cannot mount a file system here (" << tiny.whyNot
                  << "); the file size limit still cuts a write short";

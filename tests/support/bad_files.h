@@ -5,12 +5,15 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,6 +54,24 @@ inline bool giveToNobody(const std::string& name) {
   const passwd* nobody = ::getpwnam("nobody");
   return nobody != nullptr && ::chown(name.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
 }
+
+// A file system of one page at ./tiny, mounted for the fixture's life where
+// mounting is allowed (whyNot says why not). A test that went into it is
+// taken out before it is unmounted.
+struct TinyFileSystem {
+  TinyFileSystem() : path(std::filesystem::absolute("tiny")) {
+    std::filesystem::create_directory(path);
+    if (::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=4k") != 0) whyNot = std::strerror(errno);
+  }
+  ~TinyFileSystem() {
+    if (!whyNot.empty()) return;
+    if (std::filesystem::current_path().string().starts_with(path.string()))
+      std::filesystem::current_path(path.parent_path());
+    ::umount(path.c_str());
+  }
+  std::filesystem::path path;
+  std::string whyNot;
+};
 
 // In the child, first of all: a case that has not ended by then hangs.
 inline void armHangAlarm() { ::alarm(hangSeconds); }
