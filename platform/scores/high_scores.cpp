@@ -1,0 +1,146 @@
+#include "scores/high_scores.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+constexpr std::string_view headerLine = "zigwurm scores 1";
+constexpr std::string_view columns =
+    "# score, speed in per cent, level reached, date, name: best first, of equal scores the older first\n";
+constexpr std::string_view headerStart = "zigwurm scores ";
+
+constexpr int16_t highestNumber = INT16_MAX;
+constexpr int16_t slowest = 10, fastest = 400;
+
+bool printable(char c) { return c >= ' ' && c <= '~'; }
+
+// Digits alone, no sign, within the bounds.
+std::optional<int16_t> wholeNumber(std::string_view text, int low, int high) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size() ||
+      value < low || value > high)
+    return std::nullopt;
+  return static_cast<int16_t>(value);
+}
+
+std::optional<std::chrono::year_month_day> dateOf(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  const auto year = wholeNumber(text.substr(0, 4), 1, 9999), month = wholeNumber(text.substr(5, 2), 1, 12),
+             day = wholeNumber(text.substr(8, 2), 1, 31);
+  if (!year || !month || !day) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(*year), std::chrono::month(unsigned(*month)),
+                                         std::chrono::day(unsigned(*day))};
+  if (!date.ok()) return std::nullopt;
+  return date;
+}
+
+// The next field of a row, up to its space; the rest stays in `row`.
+std::string_view field(std::string_view& row) {
+  const size_t space = row.find(' ');
+  const std::string_view taken = row.substr(0, space);
+  row.remove_prefix(space == std::string_view::npos ? row.size() : space + 1);
+  return taken;
+}
+
+// A row's problem, or nothing and the score in `entry`.
+std::optional<std::string> readRow(std::string_view row, HighScore& entry) {
+  if (std::count(row.begin(), row.end(), ' ') < 4) return "a row is a score, a speed, a level, a date and a name";
+  const auto score = wholeNumber(field(row), 1, highestNumber);
+  if (!score) return "the score is not a whole number from 1 to 32767";
+  const auto speed = wholeNumber(field(row), slowest, fastest);
+  if (!speed) return "the speed is not a whole number of per cent from 10 to 400";
+  const auto level = wholeNumber(field(row), 1, highestNumber);
+  if (!level) return "the level is not a whole number from 1 to 32767";
+  const auto date = dateOf(field(row));
+  if (!date) return "the date is not a day written as YYYY-MM-DD";
+  if (row.size() > longestHighScoreName || !std::all_of(row.begin(), row.end(), printable))
+    return "the name is not at most 12 printable ASCII characters";
+  entry = {*score, *speed, *level, *date, std::string(row)};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string dateText(std::chrono::year_month_day date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(date.year()), unsigned(date.month()), unsigned(date.day()));
+  return text;
+}
+
+bool qualifies(const HighScores& scores, int16_t score) {
+  return score > 0 && (scores.size() < highScoreCount || score > scores.back().score);
+}
+
+std::optional<size_t> insertHighScore(HighScores& scores, HighScore entry) {
+  if (!qualifies(scores, entry.score)) return std::nullopt;
+  // Whatever the name came from, the file's row stays one line that reads back.
+  std::erase_if(entry.name, [](char c) { return !printable(c); });
+  if (entry.name.size() > longestHighScoreName) entry.name.resize(longestHighScoreName);
+  const auto place = std::find_if(scores.begin(), scores.end(),
+                                  [&entry](const HighScore& kept) { return kept.score < entry.score; });
+  const size_t index = size_t(place - scores.begin());
+  scores.insert(place, std::move(entry));
+  if (scores.size() > highScoreCount) scores.pop_back();
+  return index;
+}
+
+HighScoresRead parseHighScores(std::string_view text) {
+  HighScoresRead read;
+  const auto problem = [](int line, const std::string& what) {
+    return HighScoresRead{{}, "line " + std::to_string(line) + ": " + what};
+  };
+  int line = 0;
+  while (!text.empty()) {
+    ++line;
+    const size_t end = text.find('\n');
+    // A file cut short most likely ends within a row, whose name would
+    // otherwise read as a shorter one.
+    if (end == std::string_view::npos) return problem(line, "cut short: the last line has no end");
+    const std::string_view row = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    if (line == 1) {
+      if (!row.starts_with(headerStart)) return problem(line, "not a zigwurm scores file");
+      if (row != headerLine)
+        return problem(line, "a scores file of another version, which this zigwurm does not read");
+      continue;
+    }
+    if (row.starts_with('#')) continue;
+    HighScore entry;
+    if (const auto fault = readRow(row, entry)) return problem(line, *fault);
+    if (read.scores.size() == highScoreCount) return problem(line, "more than ten scores");
+    if (!read.scores.empty() && entry.score > read.scores.back().score)
+      return problem(line, "a score above the one before it");
+    read.scores.push_back(std::move(entry));
+  }
+  if (line == 0) return problem(1, "not a zigwurm scores file");
+  return read;
+}
+
+std::string highScoresText(const HighScores& scores) {
+  std::string text = std::string(headerLine) + "\n" + std::string(columns);
+  for (const HighScore& s : scores)
+    text += std::to_string(s.score) + " " + std::to_string(s.speedPercent) + " " + std::to_string(s.level) + " " +
+            dateText(s.date) + " " + s.name + "\n";
+  return text;
+}
+
+std::string highScoresListing(const HighScores& scores) {
+  if (scores.empty()) return "No scores kept yet.\n";
+  std::string listing = "     Score  Name          Level  Date\n";
+  for (size_t i = 0; i < scores.size(); ++i) {
+    const HighScore& s = scores[i];
+    char row[96];
+    std::snprintf(row, sizeof row, "%2zu.  %5d  %-12s  %5d  %s", i + 1, s.score, s.name.c_str(), s.level,
+                  dateText(s.date).c_str());
+    listing += row;
+    if (s.speedPercent != 100) listing += "  at " + std::to_string(s.speedPercent) + " % speed";
+    listing += "\n";
+  }
+  return listing;
+}
+
+}  // namespace platform
