@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "online/net_messages.h"
+#include "scores/scores_file.h"
 #include "settings/config_file.h"
 
 namespace platform {
@@ -38,7 +39,8 @@ ProgramText textOf(const std::string& program) {
           "each of $XDG_DATA_DIRS (/usr/local/share:/usr/share), the installed game's own.\n"
           "The settings (moved keys, the speed) are read from\n"
           "$XDG_CONFIG_HOME/zigwurm/zigwurm.toml (~/.config/zigwurm/zigwurm.toml), and pad\n"
-          "mappings from gamecontrollerdb.txt beside it. F12 saves a screenshot.\n"
+          "mappings from gamecontrollerdb.txt beside it. The best scores are kept in\n"
+          "$XDG_DATA_HOME/zigwurm/scores. F12 saves a screenshot.\n"
           "See zigwurm(6)."};
 }
 
@@ -101,6 +103,7 @@ struct GameArguments {
   std::array<CLI::Option*, 2> levelOptions{};  // --level, --levels
   CLI::Option* hostOption = nullptr;
   std::array<CLI::Option*, 3> replayFiles{};  // --record, --replay, --timedemo: one at most
+  bool scores = false;
 };
 
 bool given(const CLI::Option* option) { return option && option->count() > 0; }
@@ -108,6 +111,7 @@ bool given(const CLI::Option* option) { return option && option->count() > 0; }
 // CLI11 writes what it reads into `a` and `options`, which must stay put.
 void addGameOptions(CLI::App& app, Options& options, GameArguments& a) {
   app.add_option("--config", a.configFile, "Read the settings from FILE instead of zigwurm.toml")->option_text("FILE");
+  app.add_flag("--scores", a.scores, "Print the table of best scores and exit")->disable_flag_override();
   a.speedOption = app.add_option("--speed", a.speed, "The game's pace in per cent, 10 to 400 (100: as it always was)")
                       ->check(wholeNumber(slowestSpeed, fastestSpeed))
                       ->option_text("PERCENT");
@@ -232,28 +236,35 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
                        ->option_text("FILE");
   try {
     app.parse(static_cast<int>(args.size()), args.data());
+    // Like --help, it ends the run before the rest is checked or the settings read.
+    if (arguments.scores) {
+      const HighScoresRead kept = loadHighScores(highScoresPath(), today());
+      return {std::nullopt, 0, highScoresListing(kept.scores),
+              kept.problem.empty() ? "" : program + ": " + kept.problem + "\n"};
+    }
     if (game) checkGameArguments(arguments, options);
     if (given(levelFile) && options.run.levelFile.empty())
       throw CLI::ValidationError("FILE", "the level file needs a name");
   } catch (const CLI::CallForHelp&) {
-    return {std::nullopt, 0, app.help()};
+    return {std::nullopt, 0, app.help(), ""};
   } catch (const CLI::CallForVersion& version) {
-    return {std::nullopt, 0, std::string(version.what()) + "\n"};
+    return {std::nullopt, 0, std::string(version.what()) + "\n", ""};
   } catch (const CLI::ParseError& error) {
     return {std::nullopt, usageError,
-            program + ": " + usageProblem(app, error, args) + " (try '" + program + " --help')\n"};
+            program + ": " + usageProblem(app, error, args) + " (try '" + program + " --help')\n", ""};
   }
   if (game) {
     const ConfigRead config = readGameConfig(arguments.configFile);
-    if (!config.settings) return {std::nullopt, usageError, program + ": " + config.error + "\n"};
+    if (!config.settings) return {std::nullopt, usageError, program + ": " + config.error + "\n", ""};
     joinSettings(arguments, *config.settings, options);
   }
-  return {options, 0, ""};
+  return {options, 0, "", ""};
 }
 
 Options readCommandLine(const std::string& program, int argc, char** argv, ErrorShower alsoShow) {
   CommandLine line = parseCommandLine(program, std::span<char* const>(argv, static_cast<size_t>(argc)));
   if (line.run) return *line.run;
+  std::fputs(line.problem.c_str(), stderr);
   FILE* out = line.status == 0 ? stdout : stderr;
   // Help sent to a full disk is no help: say so, and fail.
   if (std::fputs(line.text.c_str(), out) < 0 || std::fflush(out) != 0) {

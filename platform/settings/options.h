@@ -37,11 +37,12 @@ struct Options {
 
 // The outcome of reading a command line: the options to run with, or the
 // status to end with at once and the text to show first (on stdout for status
-// 0, on stderr otherwise).
+// 0, on stderr otherwise), after a line for stderr that --scores may give.
 struct CommandLine {
   std::optional<Options> run;
   int status = 0;
   std::string text;
+  std::string problem;
 };
 
 // Exit status of a usage error.

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "environment.h"
 #include "level_files.h"
+#include "scores/scores_file.h"
 #include "settings/config_file.h"
 #include "settings/options.h"
 
@@ -371,6 +373,42 @@ TEST(CommandLine, ZigwurmRecordsAndReplays) {
     EXPECT_EQ(line.run->timedemo, c.timedemo) << name;
     EXPECT_EQ(line.run->run.soundDevice, c.sound.value_or(-1)) << name;
   }
+}
+
+// --scores prints the table kept in the player's data folder and ends, a bad
+// settings file or not, as --help does; a damaged table is named on stderr.
+TEST(CommandLine, ScoresPrintsTheTableKept) {
+  ScratchConfig config;
+  ScopedEnvironment environment;
+  environment.set("XDG_DATA_HOME", std::filesystem::current_path().string());
+  writeFile("zigwurm/zigwurm.toml", "speed = 1\n");
+  const platform::HighScores kept = {{4520, 100, 6, std::chrono::year(2026) / 12 / 18, "Anna"}};
+  const std::string damaged = "zigwurm scores 1\n4520 100 6 2026-12-18 Ann";
+  const struct {
+    std::optional<std::string> file;  // zigwurm/scores
+    std::string text, problem;
+  } cases[] = {
+      {std::nullopt, "No scores kept yet.\n", ""},
+      {platform::highScoresText(kept), platform::highScoresListing(kept), ""},
+      {damaged, "No scores kept yet.\n",
+       "zigwurm: " + platform::highScoresPath() + ": line 2: cut short: the last line has no end; set aside as "
+       "scores.damaged-[0-9]{4}-[0-9]{2}-[0-9]{2}, and a new table begins\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove("zigwurm/scores");
+    if (c.file) writeFile("zigwurm/scores", *c.file);
+    const platform::CommandLine line = parse("zigwurm", {"--scores"});
+    EXPECT_FALSE(line.run);
+    EXPECT_EQ(line.status, 0);
+    EXPECT_EQ(line.text, c.text);
+    EXPECT_TRUE(std::regex_match(line.problem, std::regex(c.problem))) << line.problem;
+  }
+  std::string program = "zigwurm", option = "--scores";
+  char* argv[] = {program.data(), option.data()};
+  writeFile("zigwurm/scores", damaged);
+  EXPECT_EXIT(platform::readCommandLine("zigwurm", 2, argv), testing::ExitedWithCode(0),
+              "^zigwurm: [^\n]*/zigwurm/scores: line 2: cut short[^\n]*\n$");
+  EXPECT_EQ(parse("leveledit", {"--scores"}).status, 2);
 }
 
 }  // namespace
