@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "settings/config_file.h"
+
 namespace platform {
 namespace {
 
@@ -13,16 +15,15 @@ constexpr std::string_view columns =
 constexpr std::string_view headerStart = "zigwurm scores ";
 
 constexpr int16_t highestNumber = INT16_MAX;
-constexpr int16_t slowest = 10, fastest = 400;
 
 bool printable(char c) { return c >= ' ' && c <= '~'; }
 
-// Digits alone, no sign, within the bounds.
+// Decimal digits within the bounds; every low bound is above zero, so no
+// sign passes.
 std::optional<int16_t> wholeNumber(std::string_view text, int low, int high) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size() ||
-      value < low || value > high)
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
     return std::nullopt;
   return static_cast<int16_t>(value);
 }
@@ -46,12 +47,12 @@ std::string_view field(std::string_view& row) {
   return taken;
 }
 
-// A row's problem, or nothing and the score in `entry`.
+// A row's problem, or nothing and the row in `entry`.
 std::optional<std::string> readRow(std::string_view row, HighScore& entry) {
   if (std::count(row.begin(), row.end(), ' ') < 4) return "a row is a score, a speed, a level, a date and a name";
   const auto score = wholeNumber(field(row), 1, highestNumber);
   if (!score) return "the score is not a whole number from 1 to 32767";
-  const auto speed = wholeNumber(field(row), slowest, fastest);
+  const auto speed = wholeNumber(field(row), slowestSpeed, fastestSpeed);
   if (!speed) return "the speed is not a whole number of per cent from 10 to 400";
   const auto level = wholeNumber(field(row), 1, highestNumber);
   if (!level) return "the level is not a whole number from 1 to 32767";

@@ -33,7 +33,8 @@ bool qualifies(const HighScores& scores, int16_t score);
 
 // Enters the score below every one at least as high, its name cut to twelve
 // characters of printable ASCII, and lets the eleventh fall off. Its place
-// from 0, or nothing if it does not qualify.
+// from 0, or nothing if it does not qualify. Its speed is the run's (10 to
+// 400) and its level one of the game's (1 or more), as the file holds them.
 std::optional<size_t> insertHighScore(HighScores& scores, HighScore entry);
 
 // A table, or why the text is none: "line N: " and the problem, one line.
