@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A level designer's loop in real windows: leveledit mylevels/LEV1.DAT starts
-# an empty arena, paints, saves there and says so; opened again it shows the
+# an empty arena in a window named after it, paints, saves there and says so; opened again it shows the
 # walls; zigwurm --levels mylevels plays them; zigwurm --level 2 begins at
 # LEV2.DAT; and moved keys change the title's key chart and nothing else.
 #   level_loop_test.sh ZIGWURM LEVELEDIT BUILD_DIR
@@ -24,7 +24,7 @@ count_pixels() {
 # The editor on a level of its own naming: the arena starts empty.
 "$leveledit" mylevels/LEV1.DAT &
 pid=$!
-window=$(wait_for_window leveledit)
+window=$(wait_for_window "leveledit - mylevels/LEV1.DAT")
 xdotool windowfocus --sync "$window"
 wait_for_pixels "$window" shot.png "104 100 $blue"
 press() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
@@ -88,7 +88,7 @@ fi
 # Opened again, it shows its walls.
 "$leveledit" mylevels/LEV1.DAT &
 pid=$!
-window=$(wait_for_window leveledit)
+window=$(wait_for_window "leveledit - mylevels/LEV1.DAT")
 xdotool windowfocus --sync "$window"
 wait_for_pixels "$window" shot.png "97 97 $lightRed" "201 97 $lightRed" "150 97 $blue"
 press 500 15
