@@ -228,8 +228,9 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
   GameArguments arguments;
   CLI::Option* levelFile = nullptr;
   if (game) addGameOptions(app, options, arguments);
+  // A positional is shown by its name alone.
   else levelFile = app.add_option("FILE", options.run.levelFile, "The level file to open and save, instead of LEV.DAT")
-                       ->option_text("FILE");
+                       ->type_name("");
   try {
     app.parse(static_cast<int>(args.size()), args.data());
     if (game) checkGameArguments(arguments, options);
