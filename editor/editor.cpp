@@ -43,6 +43,14 @@ void waitForPress() {
   }
 }
 
+// The left, then the right, and the left again if the right was still down.
+void waitForRelease() {
+  do {
+    while (!mouseButtonUp(leftButton)) {
+    }
+  } while (!mouseButtonUp(rightButton));
+}
+
 void drawButton(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::string_view caption) {
   setColour(buttonColour);
   setFill(solidFill, buttonColour);

@@ -13,6 +13,8 @@ extern int16_t graphicsDriver, graphicsMode;
 
 // Polls the driver until either button is down; both act alike.
 void waitForPress();
+// Polls the driver until both buttons are up.
+void waitForRelease();
 
 // A raised grey button: white top and left edges, a caption with a black shadow.
 void drawButton(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::string_view caption);

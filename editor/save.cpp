@@ -29,10 +29,7 @@ void takeStartPosition() {
   waitForPress();
   start.column = mouseX() / 8;
   start.row = mouseY() / 8;
-  do {
-    while (!mouseButtonUp(leftButton)) {
-    }
-  } while (!mouseButtonUp(rightButton));
+  waitForRelease();
 }
 
 int16_t headingOfScanCode(uint8_t scan) {
@@ -77,6 +74,9 @@ void saveLevel() {
   saveGrid();
   setFill(solidFill, 0);
   fillBar(0, 0, 639, 31);
+  // A click lasts longer than reading the grid takes: the press on Save is
+  // no one's start.
+  waitForRelease();
   for (int16_t p = 1; p <= 4; ++p) {
     startPrompt();
     consoleWrite("Select starting position for Player ");

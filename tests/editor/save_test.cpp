@@ -143,15 +143,27 @@ TEST_F(Save, ASecondSaveReplacesTheFirst) {
   expectLevelFile(grid + numberLines({2, 6, 1, 3, 7, 1, 4, 8, 1, 5, 9, 1}));
 }
 
-TEST_F(Save, TheSavePressStillHeldIsPlayerOnesPosition) {
-  auto& host = startEditor();
-  host.mouse(1'000, 420, 15, leftButton);
-  host.mouse(1'500, 423, 17, leftButton);
-  host.mouse(2'000, 423, 17, 0);
-  host.extendedKey(3'000, 72);
-  answerSave(host, 10'000, {{8, 8, {upKey}}, {16, 16, {upKey}}, {24, 24, {upKey}}});
-  editorPass();
-  expectLevelFile(levelGrid() + numberLines({52, 1, 1, 1, 1, 1, 2, 2, 1, 3, 3, 1}));
+// However long it lasts, the press on Save is no one's start: player 1's is
+// the next press.
+TEST_F(Save, TheSavePressIsNoStartHoweverLongItIsHeld) {
+  const struct {
+    const char* name;
+    int64_t held;  // µs
+  } cases[] = {
+      {"held 300 ms", 300'000},
+      {"let go at once", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& host = startEditor();
+    host.mouse(1'000, 420, 15, leftButton);
+    host.mouse(1'000 + c.held / 2, 423, 17, leftButton);  // a hand moves a little
+    host.mouse(1'000 + c.held, 423, 17, 0);
+    answerSave(host, c.held + 10'000, someAnswers);
+    editorPass();
+    EXPECT_EQ(fileBytes("LEV.DAT"), levelGrid() + someStarts);
+    std::filesystem::remove("LEV.DAT");
+  }
 }
 
 TEST_F(Save, AReadOnlyLevelFileIsRuntimeError5) {

@@ -35,22 +35,25 @@ xdotool mouseup 1
 press 100 100
 press 200 100
 wait_for_pixels "$window" shot.png "97 97 $lightRed" "201 97 $lightRed"
-# Save: held until it is under way, the press being player 1's start (in the
-# status bar, where that worm dies at once); then three clicks and arrows.
-# Player 2 runs along an empty row for a second or more.
+# Save, held until it is under way and then some more: no one's start. Then
+# four clicks and arrows. Player 1 runs along an empty row for a second or
+# more.
 xdotool mousemove --window "$window" 420 15 mousedown 1
 for _ in $(seq 300); do
   [ -e mylevels/LEV1.DAT.tmp ] && break
   sleep 0.1
 done
+sleep 0.3
 xdotool mouseup 1
-xdotool key Up
+wait_for_pixels "$window" shot.png "3 3 $white"  # the S of "Select starting position"
 press 100 300
 xdotool key Right
 press 100 200
 xdotool key Right
 press 320 240
 xdotool key Left
+press 500 400
+xdotool key Up
 xdotool mousemove --window "$window" 300 400
 # "Saved as mylevels/LEV1.DAT." takes 27 columns of the prompt row, where the
 # last prompt took 44.
@@ -77,7 +80,7 @@ walls = [i for i in range(54 * 78) if level[i]]
 # grid (12, 8) and (25, 8): cells (13, 11) and (26, 11)
 assert walls == [78 * 7 + 11, 78 * 7 + 24], walls
 starts = level[4212:].decode().split("\r\n")
-assert starts == ["52", "1", "1", "12", "37", "2", "12", "25", "2", "40", "30", "4", ""], starts
+assert starts == ["12", "37", "2", "12", "25", "2", "40", "30", "4", "62", "50", "1", ""], starts
 PY
 ls mylevels >listing.txt
 if [ "$(cat listing.txt)" != "LEV1.DAT" ]; then
