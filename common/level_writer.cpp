@@ -97,14 +97,4 @@ void closeLevelFile() {
   file = -1;
   if (std::rename(temporaryName.c_str(), levelName.c_str()) != 0) failWithErrno(__LINE__);
   exitProc = stepBeforeLevelFile;
-  // Nothing else on screen changes after a save: a user who chose the file
-  // is told it went there.
-  if (!namedLevelFile().empty()) {
-    constexpr size_t longest = 40;
-    const std::string shown =
-        levelName.size() <= longest ? levelName : "..." + levelName.substr(levelName.size() - longest + 3);
-    moveCursor(1, 1);
-    clearLineEnd();
-    consoleWrite("Saved as " + shown + ".");
-  }
 }

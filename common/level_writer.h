@@ -21,5 +21,4 @@ void writeLevelByte(uint8_t byte);
 // The value in the fewest decimal digits, then CR LF.
 void writeNumberLine(int16_t value);
 // Writes out the buffer, makes the file durable and puts it in place of LEV.DAT.
-// A file named on the command line is said to be saved on the prompt row.
 void closeLevelFile();

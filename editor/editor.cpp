@@ -2,6 +2,7 @@
 
 #include "arena.h"
 #include "console.h"
+#include "data_files.h"
 #include "graphics.h"
 #include "level_file.h"
 #include "mouse.h"
@@ -10,10 +11,13 @@ int16_t currentColour = 0;
 bool exitRequest = false;
 int16_t pointerX = 0, pointerY = 0;
 int16_t graphicsDriver = vgaDriver, graphicsMode = vgaHighMode;
+bool helpLineShown = false;
 
 namespace {
 
 constexpr int16_t borderColour = 3, buttonColour = 7, wallColour = 12, white = 15;
+
+constexpr std::string_view helpLine = "Pick a colour, drag to paint, Save or Exit";
 
 bool inPaletteArea(int16_t x, int16_t y) { return x <= 37 && y <= 23; }
 bool inExitArea(int16_t x, int16_t y) { return 470 <= x && x <= 520 && y <= 30; }
@@ -36,11 +40,28 @@ void paintCell() {
   mouseShow();
 }
 
+void hideHelpLine() {
+  const int16_t left = (noteColumn - 1) * 8;
+  setFill(solidFill, 0);
+  fillBar(left, 0, left + static_cast<int16_t>(helpLine.size()) * 8 - 1, 15);
+  helpLineShown = false;
+}
+
 }  // namespace
+
+bool levelFileNamed() { return !namedLevelFile().empty(); }
 
 void waitForPress() {
   while (mouseButtonUp(leftButton) && mouseButtonUp(rightButton)) {
   }
+}
+
+// The left, then the right, and the left again if the right was still down.
+void waitForRelease() {
+  do {
+    while (!mouseButtonUp(leftButton)) {
+    }
+  } while (!mouseButtonUp(rightButton));
 }
 
 void drawButton(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::string_view caption) {
@@ -71,6 +92,11 @@ void startEditorScreen() {
   clearScreen();
   moveCursor(1, 1);
   drawBorder(borderColour);
+  drawPaletteBox();
+  exitRequest = false;
+}
+
+void drawPaletteBox() {
   setColour(white);
   drawLine(7, 7, 38, 7);
   drawLine(7, 7, 7, 24);
@@ -80,7 +106,15 @@ void startEditorScreen() {
   drawCell(3, 0, wallColour);
   drawCell(2, 1, wallColour);
   drawCell(3, 1, wallColour);
-  exitRequest = false;
+}
+
+void openNamedLevel() {
+  if (!levelFileNamed()) return;
+  drawNamedLevelWalls();
+  moveCursor(noteColumn, 1);
+  setConsoleColour(white);
+  consoleWrite(helpLine);
+  helpLineShown = true;
 }
 
 void editorPass() {
@@ -91,6 +125,7 @@ void editorPass() {
   waitForPress();
   pointerX = mouseX();
   pointerY = mouseY();
+  if (helpLineShown) hideHelpLine();
   if (inPaletteArea(pointerX, pointerY)) pickColour(pointerX, pointerY);
   if (inExitArea(pointerX, pointerY)) exitRequest = true;
   if (inSaveArea(pointerX, pointerY)) {
@@ -108,7 +143,7 @@ void endEditor() {
 
 void runEditor() {
   startEditorScreen();
-  drawNamedLevelWalls();
+  openNamedLevel();
   do {
     editorPass();
   } while (!exitRequest);

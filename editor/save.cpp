@@ -1,7 +1,11 @@
 // Saving: the grid is read back from the screen; the starts are asked of the
 // user one player at a time and written as soon as they are chosen.
+#include <array>
+#include <string>
+
 #include "arena.h"
 #include "console.h"
+#include "data_files.h"
 #include "editor.h"
 #include "graphics.h"
 #include "level_file.h"
@@ -14,6 +18,13 @@ constexpr uint8_t extendedKeyPrefix = 0;
 
 StartRecord start;
 uint8_t key = 0;
+
+// A start's mark and the pixels it covers, which come back when the save ends.
+struct StartMark {
+  int16_t column = 0, row = 0;
+  std::array<int16_t, cellSize * cellSize> covered{};
+};
+std::array<StartMark, 5> marks;  // by player, 1 to 4
 
 // Prompts go on the first console row, blanked, in white.
 void startPrompt() {
@@ -29,10 +40,47 @@ void takeStartPosition() {
   waitForPress();
   start.column = mouseX() / 8;
   start.row = mouseY() / 8;
-  do {
-    while (!mouseButtonUp(leftButton)) {
+  waitForRelease();
+}
+
+// The cell the game will start player p's worm in, which is not the one
+// clicked, in p's colour and with p's number.
+void markStart(int16_t p) {
+  StartMark& mark = marks[p];
+  mark.column = start.column;
+  mark.row = start.row;
+  const int left = cellLeft(mark.column), top = cellTop(mark.row);
+  for (int i = 0; i < cellSize * cellSize; ++i)
+    mark.covered[i] = readPixel(left + i % cellSize, top + i / cellSize);
+  mouseHide();
+  drawCell(mark.column, mark.row, 10 + p);
+  setColour(0);
+  drawText(left, top, std::to_string(p));
+  mouseShow();
+}
+
+// Last mark first, so that marks on one cell give back what was there before
+// any: the screen is the arena the next save reads.
+void removeStartMarks() {
+  for (int16_t p = 4; p >= 1; --p) {
+    const StartMark& mark = marks[p];
+    const int left = cellLeft(mark.column), top = cellTop(mark.row);
+    for (int i = 0; i < cellSize * cellSize; ++i) {
+      const int16_t x = left + i % cellSize, y = top + i / cellSize;
+      setFill(solidFill, mark.covered[i]);
+      fillBar(x, y, x, y);
     }
-  } while (!mouseButtonUp(rightButton));
+  }
+}
+
+// Where the help line was.
+void sayWhereSaved() {
+  constexpr size_t longest = 44 - std::string_view("Saved as .").size();
+  const std::string name = namedLevelFile();
+  const std::string shown = name.size() <= longest ? name : "..." + name.substr(name.size() - longest + 3);
+  moveCursor(noteColumn, 1);
+  setConsoleColour(15);
+  consoleWrite("Saved as " + shown + ".");
 }
 
 int16_t headingOfScanCode(uint8_t scan) {
@@ -77,12 +125,16 @@ void saveLevel() {
   saveGrid();
   setFill(solidFill, 0);
   fillBar(0, 0, 639, 31);
+  // A click lasts longer than reading the grid takes: the press on Save is
+  // no one's start.
+  waitForRelease();
   for (int16_t p = 1; p <= 4; ++p) {
     startPrompt();
     consoleWrite("Select starting position for Player ");
     consoleWriteLine(p);
     mouseShow();
     takeStartPosition();
+    if (levelFileNamed()) markStart(p);
     writeNumberLine(start.column);
     writeNumberLine(start.row);
     takeStartHeading();
@@ -90,5 +142,12 @@ void saveLevel() {
     mouseHide();
   }
   closeLevelFile();
+  if (levelFileNamed()) {
+    removeStartMarks();
+    setFill(solidFill, 0);
+    fillBar(0, 0, 639, 31);
+    drawPaletteBox();
+    sayWhereSaved();
+  }
   mouseShow();
 }

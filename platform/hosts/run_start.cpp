@@ -17,4 +17,13 @@ void startRun(const char* programName, const Options& options, std::unique_ptr<H
   startReplays(programName, options);
 }
 
+std::string windowTitle(const std::string& programName, const Options& options) {
+  if (options.run.levelFile.empty()) return programName;
+  // Plain ASCII: SDL 2 sets the X11 title through the C locale, which garbles the rest.
+  std::string title = programName + " - " + options.run.levelFile;
+  for (char& c : title)
+    if (c < ' ' || c > '~') c = '?';
+  return title;
+}
+
 }  // namespace platform

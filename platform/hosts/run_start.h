@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "hosts/host.h"
 #include "settings/options.h"
@@ -12,5 +13,9 @@ namespace platform {
 // run as it happens, an online session around it, a replay instead, and a
 // recorder around any of them.
 void startRun(const char* programName, const Options& options, std::unique_ptr<Host> host);
+
+// The program's name, and the level file the editor was given after it, so
+// that windows of several levels can be told apart.
+std::string windowTitle(const std::string& programName, const Options& options);
 
 }  // namespace platform

@@ -51,7 +51,8 @@ std::string videoDriversButWayland() {
 
 class SdlHost : public Host {
  public:
-  SdlHost(std::string title, const Options& options) : title_(std::move(title)), options_(options) {
+  SdlHost(std::string programName, const Options& options)
+      : programName_(std::move(programName)), title_(windowTitle(programName_, options)), options_(options) {
     // Our own SIGINT handler stands for Ctrl-Break; no OpenGL for a software window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -87,7 +88,7 @@ class SdlHost : public Host {
                   const CursorImage& cursor);
   SDL_Rect windowRect(const Rect& area) const;
 
-  std::string title_;
+  std::string programName_, title_;
   Options options_;
   Gamepads pads_;
   int64_t start_ = realMicros();
@@ -111,9 +112,9 @@ bool showsWindows(const char* videoDriver) {
 bool SdlHost::noWindow(WindowAttempt attempt) {
   attempt.sdlError = SDL_GetError();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  const std::string line = title_ + ": cannot open a window: " + noWindowReason(attempt) + "\n";
+  const std::string line = programName_ + ": cannot open a window: " + noWindowReason(attempt) + "\n";
   std::fputs(line.c_str(), stderr);
-  showErrorBox(title_, line);
+  showErrorBox(programName_, line);
   return false;
 }
 

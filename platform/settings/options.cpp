@@ -32,7 +32,7 @@ ProgramText textOf(const std::string& program) {
             "current folder. To play a level of your own: leveledit mylevels/LEV1.DAT,\n"
             "then zigwurm --levels mylevels.\n"
             "See leveledit(6)."};
-  return {"Worms that eat numbers: an arcade game for one to four players at one keyboard.",
+  return {"Worms that eat numbers: one to four players at one keyboard, against the computer, or online.",
           "The levels LEV1.DAT, LEV2.DAT, ..., the music DIDAZOV.AVI and the font SANS.CHR\n"
           "are each read from the first of these folders that holds it: the current\n"
           "folder, $XDG_DATA_HOME/zigwurm (~/.local/share/zigwurm), the zigwurm folder in\n"
@@ -232,8 +232,9 @@ CommandLine parseCommandLine(const std::string& program, std::span<char* const> 
   GameArguments arguments;
   CLI::Option* levelFile = nullptr;
   if (game) addGameOptions(app, options, arguments);
+  // A positional is shown by its name alone.
   else levelFile = app.add_option("FILE", options.run.levelFile, "The level file to open and save, instead of LEV.DAT")
-                       ->option_text("FILE");
+                       ->type_name("");
   try {
     app.parse(static_cast<int>(args.size()), args.data());
     // Like --help, it ends the run before the rest is checked or the settings read.

@@ -11,15 +11,19 @@
 #include "mouse.h"
 #include "services/runtime.h"
 
-platform::HeadlessHost& startEditor(ExitStep earlierStep) {
+platform::HeadlessHost& startEditor(ExitStep earlierStep, const std::string& levelFile) {
   auto host = std::make_unique<platform::HeadlessHost>();
   platform::HeadlessHost& ref = *host;
-  platform::installHost(std::move(host));
+  platform::RunSettings settings;
+  settings.levelFile = levelFile;
+  platform::installHost(std::move(host), settings);
   currentColour = 0;
   pointerX = pointerY = 0;
+  helpLineShown = false;
   exitProc = earlierStep;
   mouseStartUp();
   startEditorScreen();
+  openNamedLevel();
   return ref;
 }
 

@@ -14,9 +14,10 @@
 #include "services/keyboard.h"
 
 // A fresh headless platform, the mouse services started and the editor's start
-// screen drawn, as leveledit does before its first pass. An exit step given
-// here is registered before the mouse services, so it runs after them.
-platform::HeadlessHost& startEditor(ExitStep earlierStep = nullptr);
+// screen drawn, as leveledit does before its first pass, on the level file
+// named if one is. An exit step given here is registered before the mouse
+// services, so it runs after them.
+platform::HeadlessHost& startEditor(ExitStep earlierStep = nullptr, const std::string& levelFile = "");
 
 // The left button pressed at (x, y) at time t and released `held` later.
 void click(platform::HeadlessHost& host, int64_t t, int16_t x, int16_t y, int64_t held = 1000);

@@ -145,8 +145,7 @@ TEST_F(Editor, ClickAreasAreTestedInOrderWithTheirExactBounds) {
     host.mouse(1'000, c.x, c.y, c.buttons);
     if (c.saves) {
       host.mouse(2'000, c.x, c.y, 0);
-      host.extendedKey(3'000, 72);  // player 1's start is the Save press itself
-      answerSave(host, 10'000, {{0, 0, {upKey}}, {0, 0, {upKey}}, {0, 0, {upKey}}});
+      answerSave(host, 10'000, {{0, 0, {upKey}}, {0, 0, {upKey}}, {0, 0, {upKey}}, {0, 0, {upKey}}});
     }
     editorPass();
     EXPECT_EQ(currentColour, c.colourAfter);

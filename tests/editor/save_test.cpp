@@ -140,15 +140,29 @@ TEST_F(Save, ASecondSaveReplacesTheFirst) {
   expectLevelFile(grid + numberLines({2, 6, 1, 3, 7, 1, 4, 8, 1, 5, 9, 1}));
 }
 
-TEST_F(Save, TheSavePressStillHeldIsPlayerOnesPosition) {
-  auto& host = startEditor();
-  host.mouse(1'000, 420, 15, leftButton);
-  host.mouse(1'500, 423, 17, leftButton);
-  host.mouse(2'000, 423, 17, 0);
-  host.extendedKey(3'000, 72);
-  answerSave(host, 10'000, {{8, 8, {upKey}}, {16, 16, {upKey}}, {24, 24, {upKey}}});
-  editorPass();
-  expectLevelFile(levelGrid() + numberLines({52, 1, 1, 1, 1, 1, 2, 2, 1, 3, 3, 1}));
+// However long it lasts, the press on Save is no one's start, with or without
+// a level file named: player 1's is the next press.
+TEST_F(Save, TheSavePressIsNoStartHoweverLongItIsHeld) {
+  const struct {
+    const char* name;
+    int64_t held;  // µs
+    const char* levelFile;
+  } cases[] = {
+      {"held 300 ms", 300'000, ""},
+      {"held 300 ms, a level file named", 300'000, "mine.lev"},
+      {"let go at once", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& host = startEditor(nullptr, c.levelFile);
+    host.mouse(1'000, 420, 15, leftButton);
+    host.mouse(1'000 + c.held / 2, 423, 17, leftButton);  // a hand moves a little
+    host.mouse(1'000 + c.held, 423, 17, 0);
+    answerSave(host, c.held + 10'000, someAnswers);
+    editorPass();
+    EXPECT_EQ(fileBytes(*c.levelFile ? c.levelFile : "LEV.DAT"), levelGrid() + someStarts);
+    std::filesystem::remove(*c.levelFile ? c.levelFile : "LEV.DAT");
+  }
 }
 
 TEST_F(Save, AReadOnlyLevelFileIsRuntimeError5) {
@@ -238,8 +252,9 @@ TEST_F(Save, AFullFileSystemIsRuntimeError101AndKeepsTheOldFile) {
 namespace {
 
 // leveledit FILE: the level's walls, in their colours, on the empty arena;
-// the save goes back to that file, beside which nothing else stays; and the
-// prompt row says so. A FILE not there yet starts empty and is made.
+// the save goes back to that file, beside which nothing else stays; the
+// prompt row says so and the tool strip is whole again. A FILE not there yet
+// starts empty and is made.
 TEST_F(Save, ANamedLevelOpensWithItsWallsAndIsSavedBackThere) {
   std::filesystem::create_directory("mylevels");
   std::string grid = levelGrid();
@@ -249,10 +264,7 @@ TEST_F(Save, ANamedLevelOpensWithItsWallsAndIsSavedBackThere) {
   for (const char* name : {"mylevels/first.lev", "mylevels/new.lev"}) {
     SCOPED_TRACE(name);
     const bool existed = std::filesystem::exists(name);
-    platform::runtime().settings.levelFile = name;
-    auto& host = startEditor();
-    platform::runtime().settings.levelFile = name;
-    drawNamedLevelWalls();
+    auto& host = startEditor(nullptr, name);
     const auto cellColour = [](int column, int row) { return currentScreen().pixel(8 * column - 4, 8 * row + 12); };
     EXPECT_EQ(cellColour(2, 4), existed ? 9 : 0);
     EXPECT_EQ(cellColour(79, 57), existed ? lightRed : 0);
@@ -262,11 +274,89 @@ TEST_F(Save, ANamedLevelOpensWithItsWallsAndIsSavedBackThere) {
     EXPECT_EQ(fileBytes(name), expected + someStarts);
     EXPECT_FALSE(std::filesystem::exists(std::string(name) + ".tmp"));
     EXPECT_FALSE(std::filesystem::exists("LEV.DAT"));
-    // "Saved as mylevels/....lev." in white on the first row, and nothing of
-    // the last prompt's longer line after it.
-    const int length = int(std::string("Saved as .").size() + std::string(name).size());
-    EXPECT_GT(countColour((length - 1) * 8, 0, length * 8 - 1, 15, white), 0);
-    EXPECT_EQ(countColour(length * 8, 0, 639, 15, white), 0);
+    // "Saved as mylevels/....lev." in white from console column 7, where the
+    // help line was, and nothing else of the prompt row but the palette box.
+    const int end = 6 + int(std::string("Saved as .").size() + std::string(name).size());
+    EXPECT_GT(countColour(48, 0, 55, 15, white), 0);
+    EXPECT_GT(countColour((end - 1) * 8, 0, end * 8 - 1, 15, white), 0);
+    EXPECT_EQ(countColour(end * 8, 0, 639, 31, white), 0);
+    EXPECT_EQ(countColour(0, 0, 6, 31, white) + countColour(39, 0, 47, 31, white), 0);
+    EXPECT_EQ(countColour(0, 16, 639, 31, white), 32 + 2 * 8);  // the box below the prompt row
+    EXPECT_EQ(countColour(8, 8, 23, 23, lightRed), 256);
+    // The palette offers light red again.
+    host.mouse(host.nowMicros() + 1'000, 15, 15, leftButton);
+    editorPass();
+    EXPECT_EQ(currentColour, lightRed);
+  }
+}
+
+// What a player sees of the named level's save: each start chosen marked on
+// the cell its worm will start in, in its colour with its number, over a
+// wall, the border or another mark alike; after the save the arena as it was,
+// so that a second save writes the same file.
+TEST_F(Save, ANamedLevelsStartsAreMarkedWhileSavingAndGoneAfter) {
+  auto& host = startEditor(nullptr, "mine.lev");
+  click(host, 1'000, 15, 15);    // pick 12
+  click(host, 3'000, 88, 208);   // cell (12, 25): player 1's and 2's start below
+  runPassesUntil(host, 5'000);
+  const auto arena = [] {
+    std::vector<uint8_t> pixels;
+    for (int y = 32; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) pixels.push_back(currentScreen().pixel(x, y));
+    return pixels;
+  };
+  const std::vector<uint8_t> before = arena();
+  const std::vector<StartAnswer> answers{
+      {100, 200, {upKey}},  // (12, 25), on the wall
+      {100, 200, {upKey}},  // the same cell
+      {8, 40, {rightKey}},  // (1, 5), the border
+      {320, 240, {downKey}},  // (40, 30), free
+  };
+  const StartRecord starts[] = {{}, {12, 25, 1}, {12, 25, 1}, {1, 5, 2}, {40, 30, 3}};
+  // Each mark as the direction is asked: its player's colour, and the digit in 0.
+  std::array<std::pair<int, int>, 5> markColours{};
+  const int64_t t = host.nowMicros() + 1'000;
+  for (int p = 1; p <= 4; ++p)
+    host.at(t + (p - 1) * 10'000 + 1'500, [&markColours, &starts, p](platform::Input&) {
+      const int x = cellLeft(starts[p].column), y = cellTop(starts[p].row);
+      markColours[p] = {countColour(x, y, x + 7, y + 7, 10 + p), countColour(x, y, x + 7, y + 7, 0)};
+    });
+  answerSave(host, t, answers);
+  saveLevel();
+  const std::string first = fileBytes("mine.lev");
+  for (int p = 1; p <= 4; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_GT(markColours[p].first, 32);
+    EXPECT_GT(markColours[p].second, 5);
+    EXPECT_EQ(markColours[p].first + markColours[p].second, 64);
+  }
+  EXPECT_TRUE(arena() == before) << "a mark is left on the arena";
+  answerSave(host, host.nowMicros() + 1'000, answers);
+  saveLevel();
+  EXPECT_EQ(describeLevel(fileBytes("mine.lev")), describeLevel(first));
+  std::string grid = levelGrid();
+  grid[78 * 21 + 10] = lightRed;  // grid (11, 22)
+  EXPECT_EQ(first, grid + numberLines({12, 25, 1, 12, 25, 1, 1, 5, 2, 40, 30, 3}));
+}
+
+// Only with a level file named, and only until the first press, the prompt
+// row says how the editor is used.
+TEST_F(Save, TheHelpLineShowsWithALevelFileUntilTheFirstPress) {
+  for (const char* name : {"", "mine.lev"}) {
+    SCOPED_TRACE(name);
+    auto& host = startEditor(nullptr, name);
+    const int helpInk = countColour(40, 0, 399, 15, white);
+    if (*name) {
+      EXPECT_GT(countColour(48, 0, 55, 15, white), 0);
+      EXPECT_EQ(countColour(384, 0, 399, 31, white), 0);  // short of the Save button
+    } else {
+      EXPECT_EQ(helpInk, 0);
+    }
+    EXPECT_EQ(countColour(8, 8, 23, 23, lightRed), 256);
+    EXPECT_EQ(countColour(7, 7, 38, 7, white), 32);
+    click(host, 1'000, 38, 10);  // nothing there
+    runPassesUntil(host, 3'000);
+    EXPECT_EQ(countColour(40, 0, 399, 31, white), 0);
   }
 }
 

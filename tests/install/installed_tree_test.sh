@@ -91,12 +91,20 @@ for program in zigwurm leveledit; do
   [[ "$err" == "$program: "*"--bogus"*"$program --help"* ]] || fail "$program --bogus wrote '$err'"
 done
 # Every command of the menu entries and their actions gets past its options
-# to the window, which no display lets it open.
+# to the window, which no display lets it open. A host says first where it
+# listens, on a port of the test's own rather than the one every host takes.
+port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+no_window="cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)"
 while IFS= read -r command; do
   read -ra words <<<"$command"
+  expected="${words[0]}: $no_window"
+  if [ "${words[-1]}" = --host ]; then
+    words+=("$port")
+    expected="${words[0]}: hosting a game on UDP port $port: others join with zigwurm --join THIS-MACHINE:$port
+$expected"
+  fi
   run "${words[@]}"
-  [ "$status" = 1 ] && [ "$err" = "${words[0]}: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)" ] ||
-    fail "the menu's $command: status $status, stderr '$err'"
+  [ "$status" = 1 ] && [ "$err" = "$expected" ] || fail "the menu's $command: status $status, stderr '$err'"
 done < <(sed -n 's/^Exec=//p' "$tree"/share/applications/*.desktop)
 
 start_xvfb

@@ -88,7 +88,7 @@ TEST(CommandLine, HelpVersionAndUsageErrorsEndAtOnce) {
   } cases[] = {
       {game, nullptr, {"--help"}, 0, "[^\n]+\nUsage: zigwurm \\[OPTIONS\\]\n[^]*--fullscreen[^]*zigwurm\\(6\\)[^]*"},
       {editor, nullptr, {"--help"}, 0,
-       "[^\n]+\nUsage: leveledit \\[OPTIONS\\] \\[FILE\\]\n[^]*FILE[^]*--fullscreen[^]*leveledit\\(6\\)[^]*"},
+       "[^\n]+\nUsage: leveledit \\[OPTIONS\\] \\[FILE\\]\n[^]*\n  FILE +The level file [^]*--fullscreen[^]*leveledit\\(6\\)[^]*"},
       {both, nullptr, {"-h"}, 0, "[^\n]+\nUsage: PROGRAM [^]*"},
       {both, nullptr, {"--fullscreen", "--help"}, 0, "[^\n]+\nUsage: PROGRAM [^]*"},
       {both, nullptr, {"--version"}, 0, "PROGRAM [0-9]+\\.[0-9]+\\.[0-9]+\n"},
@@ -346,8 +346,9 @@ TEST(CommandLine, OnlyTheGameHasSettings) {
                            "gamecontrollerdb.txt", "F12"})
     EXPECT_NE(help.find(word), std::string::npos) << word << " in:\n" << help;
   // The option library's own notation means nothing to a player.
-  for (const char* notation : {"INT", "TEXT", " in ["})
-    EXPECT_EQ(help.find(notation), std::string::npos) << notation << " in:\n" << help;
+  for (const std::string& text : {help, parse("leveledit", {"--help"}).text})
+    for (const char* notation : {"INT", "TEXT", " in ["})
+      EXPECT_EQ(text.find(notation), std::string::npos) << notation << " in:\n" << text;
   EXPECT_EQ(parse("leveledit", {"--help"}).text.find("--speed"), std::string::npos);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The editor in a real window: picks colour 12, paints a trail, saves with four
-# clicks and four arrow keys, and leaves with Exit; then checks LEV.DAT byte for
-# byte, the exit status and a screenshot taken after the save.
+# The editor in a real window: picks colour 12, paints a trail, saves with a
+# long press on Save, four clicks and four arrow keys, and leaves with Exit;
+# then checks LEV.DAT byte for byte, the exit status and a screenshot taken
+# after the save.
 set -euo pipefail
 leveledit=$(realpath "$1")
 . "$(dirname "$0")/xvfb.sh"
@@ -55,13 +56,18 @@ for x in $(seq 100 16 212); do
 done
 wait_for_pixels "$window" "$scratch" "209 297 $lightRed"
 
-# Save, held until the save is under way: the press is player 1's position (52, 1).
+# Save, held until the save is under way and then some more: the press is no
+# one's start, and player 1's is the next press.
 xdotool mousemove --window "$window" 420 15 mousedown 1
 for _ in $(seq 300); do
   [ -e LEV.DAT.tmp ] && break
   sleep 0.1
 done
+sleep 0.3
 xdotool mouseup 1
+# Once it is up the save asks for player 1's start: the S of "Select".
+wait_for_pixels "$window" "$scratch" "3 3 255,255,255"
+press 60 400                # player 1: (7, 50)
 arrow Up
 press 100 200               # player 2: (12, 25)
 arrow Right
@@ -108,7 +114,7 @@ for k in range(12, 27, 2):  # grid (k, 21) is cell (k + 1, 24)
     grid[78 * 20 + k - 1] = 12
 for k in range(12, 27, 2):  # grid (k, 33) is cell (k + 1, 36)
     grid[78 * 32 + k - 1] = 12
-lines = [52, 1, 1, 12, 25, 2, 79, 59, 3, 40, 30, 4]
+lines = [7, 50, 1, 12, 25, 2, 79, 59, 3, 40, 30, 4]
 open(sys.argv[1], "wb").write(bytes(grid) + b"".join(b"%d\r\n" % n for n in lines))
 PY
 if ! cmp "$expected" LEV.DAT; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A level designer's loop in real windows: leveledit mylevels/LEV1.DAT starts
-# an empty arena, paints, saves there and says so; opened again it shows the
+# an empty arena in a window named after it, says how it is used, paints,
+# saves there with the starts marked and says so; opened again it shows the
 # walls; zigwurm --levels mylevels plays them; zigwurm --level 2 begins at
 # LEV2.DAT; and moved keys change the title's key chart and nothing else.
 #   level_loop_test.sh ZIGWURM LEVELEDIT BUILD_DIR
@@ -21,44 +22,59 @@ count_pixels() {
     -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-# The editor on a level of its own naming: the arena starts empty.
+# The editor on a level of its own naming: the arena starts empty, the title
+# names the file, and the prompt row says how to use it until the first press.
 "$leveledit" mylevels/LEV1.DAT &
 pid=$!
-window=$(wait_for_window leveledit)
+window=$(wait_for_window "leveledit - mylevels/LEV1.DAT")
 xdotool windowfocus --sync "$window"
-wait_for_pixels "$window" shot.png "104 100 $blue"
+# The first pass's buttons come after the help line.
+wait_for_pixels "$window" shot.png "104 100 $blue" "401 25 170,170,170"
+if [ "$(count_pixels shot.png 8x16+48+0 "$white")" -eq 0 ]; then
+  echo "no help line on the prompt row" >&2
+  exit 1
+fi
 press() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 # Light red, then cells (13, 11) and (26, 11).
 xdotool mousemove --window "$window" 15 15 mousedown 1
 wait_for_pixels "$window" shot.png "630 10 $lightRed"
 xdotool mouseup 1
+if [ "$(count_pixels shot.png 352x16+40+0 "$white")" -ne 0 ]; then
+  echo "the help line stays after the first press" >&2
+  exit 1
+fi
 press 100 100
 press 200 100
 wait_for_pixels "$window" shot.png "97 97 $lightRed" "201 97 $lightRed"
-# Save: held until it is under way, the press being player 1's start (in the
-# status bar, where that worm dies at once); then three clicks and arrows.
-# Player 2 runs along an empty row for a second or more.
+# Save, held until it is under way and then some more: no one's start. Then
+# four clicks and arrows, each start marked in its player's colour on the
+# cell its worm starts in, one column left of and one row below the one
+# clicked. Player 1 runs along an empty row for a second or more.
 xdotool mousemove --window "$window" 420 15 mousedown 1
 for _ in $(seq 300); do
   [ -e mylevels/LEV1.DAT.tmp ] && break
   sleep 0.1
 done
+sleep 0.3
 xdotool mouseup 1
-xdotool key Up
+wait_for_pixels "$window" shot.png "3 3 $white"  # the S of "Select starting position"
 press 100 300
+wait_for_pixels "$window" shot.png "95 304 85,255,255"  # player 1's mark on cell (12, 37)
 xdotool key Right
 press 100 200
 xdotool key Right
 press 320 240
 xdotool key Left
+press 500 400
+xdotool key Up
 xdotool mousemove --window "$window" 300 400
-# "Saved as mylevels/LEV1.DAT." takes 27 columns of the prompt row, where the
-# last prompt took 44.
+# "Saved as mylevels/LEV1.DAT." takes 27 columns of the prompt row from column
+# 7; the palette, the buttons and the arena without marks are back.
 saved=
 for _ in $(seq 150); do
   if [ -e mylevels/LEV1.DAT ] && import -window "$window" shot.png 2>/dev/null &&
-    [ "$(count_pixels shot.png 8x16+208+0 "$white")" -gt 0 ] &&
-    [ "$(count_pixels shot.png 136x16+216+0 "$white")" -eq 0 ]; then
+    [ "$(count_pixels shot.png 8x16+256+0 "$white")" -gt 0 ] &&
+    [ "$(count_pixels shot.png 136x16+264+0 "$white")" -eq 0 ]; then
     saved=1
     break
   fi
@@ -68,6 +84,7 @@ if [ -z "$saved" ]; then
   echo "the prompt row does not say the level was saved as mylevels/LEV1.DAT" >&2
   exit 1
 fi
+wait_for_pixels "$window" shot.png "15 15 $lightRed" "401 25 170,170,170" "95 304 $blue" "95 208 $blue"
 press 500 15  # Exit
 wait_exit "$pid" 0
 pid=
@@ -77,7 +94,7 @@ walls = [i for i in range(54 * 78) if level[i]]
 # grid (12, 8) and (25, 8): cells (13, 11) and (26, 11)
 assert walls == [78 * 7 + 11, 78 * 7 + 24], walls
 starts = level[4212:].decode().split("\r\n")
-assert starts == ["52", "1", "1", "12", "37", "2", "12", "25", "2", "40", "30", "4", ""], starts
+assert starts == ["12", "37", "2", "12", "25", "2", "40", "30", "4", "62", "50", "1", ""], starts
 PY
 ls mylevels >listing.txt
 if [ "$(cat listing.txt)" != "LEV1.DAT" ]; then
@@ -88,7 +105,7 @@ fi
 # Opened again, it shows its walls.
 "$leveledit" mylevels/LEV1.DAT &
 pid=$!
-window=$(wait_for_window leveledit)
+window=$(wait_for_window "leveledit - mylevels/LEV1.DAT")
 xdotool windowfocus --sync "$window"
 wait_for_pixels "$window" shot.png "97 97 $lightRed" "201 97 $lightRed" "150 97 $blue"
 press 500 15

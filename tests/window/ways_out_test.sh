@@ -252,11 +252,13 @@ case $way in
     # Pressed before the editor waits for it, the press would meet the
     # driver's reset at the start; a person presses the button once it shows.
     see editor "400 15 255,255,255"
-    # Save, held until the save is under way: the press is player 1's
-    # position, and the save then waits for a direction.
+    # Save, held until the save is under way; then player 1's start, and the
+    # save waits for a direction, reading the keys, where Ctrl-Break is seen.
     xdotool mousemove --window "$window" 420 15 mousedown 1
     eventually [ -e LEV.DAT.tmp ] || fail "no save under way"
     xdotool mouseup 1
+    see prompt "3 3 255,255,255"  # the S of "Select starting position"
+    xdotool mousemove --window "$window" 100 200 click 1
     if [ "$way" = editor_close_in_save ]; then
       close
       finish 0 ""
