@@ -80,7 +80,7 @@ class FreeCells {
  public:
   explicit FreeCells(const Cells& open) {
     for (size_t r = firstPlayfieldRow; r <= lastPlayfieldRow; r += 2)
-      for (size_t c = 0; c < ArenaView::columns; ++c) before_[r][c + 1] = int16_t(before_[r][c] + (open[c] >> r & 1));
+      for (size_t c = 0; c < open.size(); ++c) before_[r][c + 1] = int16_t(before_[r][c] + (open[c] >> r & 1));
   }
   int between(int row, std::pair<int, int> columns) const {
     const auto& before = before_[size_t(row)];
@@ -88,7 +88,7 @@ class FreeCells {
   }
 
  private:
-  std::array<std::array<int16_t, ArenaView::columns + 1>, ArenaView::rows> before_{};
+  std::array<std::array<int16_t, std::tuple_size_v<Cells> + 1>, lastRow + 1> before_{};
 };
 
 // Two moves more for a worm going `heading` from `at` to reach a row or

@@ -20,8 +20,7 @@ using platform::WormSight;
 ArenaView arenaOf(const std::vector<std::string>& rows) {
   ArenaView arena;
   arena.shown = true;
-  for (int16_t r = 3; r <= 58; ++r)
-    for (int16_t c = 1; c <= 80; ++c) arena.colour[size_t(r * ArenaView::columns + c)] = 1;
+  arena.colour.fill(1);
   for (size_t j = 0; j < rows.size(); ++j)
     for (size_t i = 0; i < rows[j].size(); ++i) {
       const Cell cell{int16_t(2 + i), int16_t(4 + j)};
@@ -33,7 +32,7 @@ ArenaView arenaOf(const std::vector<std::string>& rows) {
         case 'F': arena.food = cell; break;
         default: break;
       }
-      arena.colour[size_t(cell.row * ArenaView::columns + cell.column)] = colour;
+      arena.colour[ArenaView::indexOf(cell)] = colour;
     }
   return arena;
 }
@@ -126,8 +125,8 @@ TEST(ComputerWorms, AHardWormKeepsOutOfTheReachOfAnotherHead) {
   for (const auto& c : cases) {
     ArenaView arena = arenaOf(std::vector<std::string>(20, std::string(30, '.')));
     arena.food = c.food;
-    arena.colour[size_t(c.otherHead.row * ArenaView::columns + c.otherHead.column)] = 12;
-    arena.colour[size_t(10 * ArenaView::columns + 9)] = 11;
+    arena.colour[ArenaView::indexOf(c.otherHead)] = 12;
+    arena.colour[ArenaView::indexOf({9, 10})] = 11;
     const std::vector<WormSight> worms = {wormAt({9, 10}, 2, {}), wormAt(c.otherHead, c.otherHeading, {}, 2)};
     const Cell bound = *worms[1].committed();
     for (uint64_t hash = 0; hash < 20; ++hash) {
