@@ -138,6 +138,69 @@ TEST(ComputerWorms, AHardWormKeepsOutOfTheReachOfAnotherHead) {
   }
 }
 
+// Player 1 is bound for (4, 5) going right, the food straight ahead in a
+// pocket; the only other way is down the corridor to the open. Grown by the
+// food, the worm needs more room than a pocket of five cells: that it must
+// not enter, one opened on its far side it takes.
+TEST(ComputerWorms, ANormalOrHardWormEatsInAPocketOnlyWhereItsGrownLengthHasRoom) {
+  const struct {
+    const char* what;
+    char farSide;  // the pocket's far wall at (8, 5) and (8, 6)
+    std::vector<int16_t> moves;
+  } cases[] = {
+      {"a pocket of five cells", '#', {3}},
+      {"the pocket opened on its far side", '.', {2}},
+  };
+  for (const auto& c : cases)
+    for (const Skill skill : {Skill::normal, Skill::hard}) {
+      std::vector<std::string> rows = {"############",  //
+                                       "oo..F.#.....",  //
+                                       "##.#..#.....",  //
+                                       "##.######...",  //
+                                       "##..........",  //
+                                       "##..........",  //
+                                       "##..........",  //
+                                       "##.........."};
+      rows[1][6] = rows[2][6] = c.farSide;
+      const ArenaView arena = arenaOf(rows);
+      const WormSight me = wormAt({3, 5}, 2, {{2, 5}});
+      for (uint64_t hash = 0; hash < 20; ++hash) {
+        const int16_t move = platform::chooseMove(arena, {&me, 1}, 0, skill, hash, 0);
+        EXPECT_NE(std::find(c.moves.begin(), c.moves.end(), move), c.moves.end())
+            << c.what << ", " << platform::skillName(skill) << ", hash " << hash << ": move " << move;
+      }
+    }
+}
+
+// Player 1 is bound for the food at (10, 10), in the open, and eats at the
+// next tick: then it makes for the middle, down and right, unless another
+// head may reach the cell it goes to within two moves. Heads that meet must
+// both turn, and a tick takes one key.
+TEST(ComputerWorms, AHardWormEatingKeepsClearOfWhereAnotherHeadMayBeTwoMovesOn) {
+  const struct {
+    const char* what;
+    Cell otherBound;  // going left
+    std::vector<int16_t> moves;
+  } cases[] = {
+      {"another head two moves from right and from down", {12, 11}, {1}},
+      {"another head three moves from them", {13, 11}, {2, 3}},
+  };
+  for (const auto& c : cases) {
+    ArenaView arena = arenaOf(std::vector<std::string>(20, std::string(30, '.')));
+    arena.food = Cell{10, 10};
+    const Cell otherHead{int16_t(c.otherBound.column + 1), c.otherBound.row};
+    const Cell otherTail{int16_t(c.otherBound.column + 2), c.otherBound.row};
+    arena.colour[ArenaView::indexOf(otherHead)] = arena.colour[ArenaView::indexOf(otherTail)] = 12;
+    arena.colour[ArenaView::indexOf({9, 10})] = arena.colour[ArenaView::indexOf({8, 10})] = 11;
+    const std::vector<WormSight> worms = {wormAt({9, 10}, 2, {{8, 10}}), wormAt(otherHead, 4, {otherTail}, 2)};
+    for (uint64_t hash = 0; hash < 20; ++hash) {
+      const int16_t move = platform::chooseMove(arena, worms, 0, Skill::hard, hash, 0);
+      EXPECT_NE(std::find(c.moves.begin(), c.moves.end(), move), c.moves.end())
+          << c.what << ", hash " << hash << ": move " << move;
+    }
+  }
+}
+
 // What a player sees of a worm from look to look: its head, the way it goes,
 // and its length, which grows by seven when its head comes to where the food
 // was, and starts again at ten when the worm is put back at its start.
