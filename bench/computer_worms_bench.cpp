@@ -1,16 +1,20 @@
 // How strong and how cheap the computer worms are, on the headless host:
 // each skill alone on each shipped level (foods eaten before the first life is
-// lost, and how often it clears level 1), head-to-head games, and the cost of
-// a decision. Prints figures; fails nothing. Run from anywhere:
+// lost, and how often it clears level 1), head-to-head games, and what the
+// look of four hard worms costs the game at each tick. Prints figures; fails
+// nothing. Run from anywhere:
 //   bench_computer_worms [GAMES]   (default 200 a skill and level)
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <chrono>
 #include <filesystem>
+#include <numeric>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "game.h"
 #include "hosts/headless_host.h"
@@ -88,6 +92,79 @@ double winShare(Skill stronger, Skill weaker, int games) {
   return decided ? 100.0 * wins / decided : 0;
 }
 
+double percentile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+}
+
+double average(const std::vector<double>& values) {
+  return std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+}
+
+// What the looks of some ticks cost, in us: the whole look, and the screen
+// read alone.
+struct LookCosts {
+  std::vector<double> looks, screenReads;
+};
+
+// The run's own source, its tick's looks at the keys timed: the computer
+// worms' look, on the game's screen and along the game's own path to it. One
+// look in eight comes after the quiet tick's 20 ms wait, as in a window, where
+// what it reads has left the cache in the meantime; the others come back to
+// back, as on the headless host. Some of each kind read the screen alone
+// first, in a view of their own, and count that instead of their look.
+class TimedLooks final : public platform::Source {
+ public:
+  TimedLooks(std::unique_ptr<Source> run, LookCosts& afterWait, LookCosts& backToBack)
+      : run_(std::move(run)), afterWait_(afterWait), backToBack_(backToBack) {}
+
+  void keysAsked(bool look) override {
+    if (!look) return run_->keysAsked(false);
+    const int n = int(looks_++ % 16);
+    const bool waited = n % 8 == 0, screenAlone = n == 0 || n == 1;
+    LookCosts& costs = waited ? afterWait_ : backToBack_;
+    if (waited) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (screenAlone) {
+      const Clock::time_point start = Clock::now();
+      platform::viewArena(platform::runtime().screen);
+      costs.screenReads.push_back(microsSince(start));
+    }
+    const Clock::time_point start = Clock::now();
+    run_->keysAsked(true);
+    if (!screenAlone) costs.looks.push_back(microsSince(start));
+  }
+  bool keyWaiting() override { return run_->keyWaiting(); }
+  std::optional<uint8_t> nextKey() override { return run_->nextKey(); }
+  int openFile(const std::string& path) override { return run_->openFile(path); }
+  ssize_t readFile(int file, uint8_t* buffer, size_t size) override { return run_->readFile(file, buffer, size); }
+  int closeFile(int file) override { return run_->closeFile(file); }
+  bool fileMissing(const std::string& path) override { return run_->fileMissing(path); }
+  uint32_t seed() const override { return run_->seed(); }
+  void seedRandom() override { run_->seedRandom(); }
+  int16_t randomBelow(int16_t n) override { return run_->randomBelow(n); }
+  std::optional<int16_t> musicDevice() const override { return run_->musicDevice(); }
+  platform::RunTerms terms() const override { return run_->terms(); }
+  void polled() override { run_->polled(); }
+  void titleShown() override { run_->titleShown(); }
+  void gameStarted() override { run_->gameStarted(); }
+  void screenCleared() override { run_->screenCleared(); }
+  void gameEnded() override { run_->gameEnded(); }
+  void runEnding() override { run_->runEnding(); }
+  int runEnded(int status) override { return run_->runEnded(status); }
+
+ private:
+  // A steady clock, not processor time: that is read by a system call, which
+  // after a wait adds several us to what it times.
+  using Clock = std::chrono::steady_clock;
+  static double microsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+  }
+
+  std::unique_ptr<Source> run_;
+  LookCosts &afterWait_, &backToBack_;
+  long looks_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,38 +191,26 @@ int main(int argc, char** argv) {
               "%.0f %%\n",
               games, winShare(Skill::hard, Skill::normal, games), winShare(Skill::normal, Skill::easy, games));
 
-  // A decision: the screen read back, the worms seen, the move chosen. Its
-  // cost depends on the position, so it is taken at many, in several games of
-  // four hard worms, and in processor time, which other work on the machine
-  // does not lengthen.
-  constexpr int positionGames = 10, looks = 200;
-  double total = 0, worst = 0;
-  int positions = 0;
-  for (uint32_t seed = 1; seed <= positionGames; ++seed)
-    for (int ticks = 30; ticks <= 330; ticks += 60) {
-      const std::array<Skill, 4> hard{Skill::hard, Skill::hard, Skill::hard, Skill::hard};
-      startGame(hard, 4, 1, seed);
-      // Players that see the game as the run's own do, tick by tick.
-      platform::ComputerPlayers players(hard);
-      platform::KeyQueue keys;
-      bool over = false;
-      for (int tick = 0; tick < ticks && !over; ++tick) {
-        players.look(platform::runtime().screen, seed, keys);
-        keys.clear();
-        over = playTick();
-      }
-      if (over) continue;
-      const std::clock_t start = std::clock();
-      for (int i = 0; i < looks; ++i) {
-        players.look(platform::runtime().screen, seed, keys);
-        keys.clear();
-      }
-      const double micros = 1e6 * double(std::clock() - start) / CLOCKS_PER_SEC / looks / 4;
-      total += micros;
-      worst = std::max(worst, micros);
-      ++positions;
+  // The look of four hard worms at the ticks of whole games, every level,
+  // as the run's own computer players look.
+  constexpr int lookGames = 4;
+  LookCosts afterWait, backToBack;
+  int ticks = 0;
+  for (uint32_t seed = 1; seed <= lookGames; ++seed) {
+    const std::array<Skill, 4> hard{Skill::hard, Skill::hard, Skill::hard, Skill::hard};
+    startGame(hard, 4, 1, seed);
+    platform::useSource(
+        std::make_unique<TimedLooks>(std::move(platform::runtime().source), afterWait, backToBack));
+    for (int tick = 0; tick < longestGame; ++tick) {
+      ++ticks;
+      if (playTick()) break;
     }
-  std::printf("a decision of a hard worm among four, over %d positions of %d games: %.1f us on average, %.1f us at "
-              "the dearest\n",
-              positions, positionGames, total / positions, worst);
+  }
+  std::printf("the look of four hard worms, over %d ticks of %d whole games:\n", ticks, lookGames);
+  for (const auto& [costs, when] : {std::pair{&afterWait, "after the tick's wait, as in a window"},
+                                    std::pair{&backToBack, "back to back"}})
+    std::printf("  %-38s %6.1f us on average, %6.1f at the median, %6.1f at the 99th percentile (the screen read "
+                "%.1f us); %.2f %% of a core at 50 ticks a second\n",
+                when, average(costs->looks), percentile(costs->looks, 0.5), percentile(costs->looks, 0.99),
+                average(costs->screenReads), average(costs->looks) * 50 / 1e4);
 }

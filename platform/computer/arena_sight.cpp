@@ -1,7 +1,7 @@
 #include "computer/arena_sight.h"
 
 #include <algorithm>
-#include <cstring>
+#include <span>
 
 namespace platform {
 namespace {
@@ -11,39 +11,42 @@ bool inBlock(Cell c, std::optional<Cell> food) {
          c.row <= food->row + 1;
 }
 
-// A wall of the food's colour fills its cell; the digit never does.
-bool filledWithFood(const IndexedScreen& screen, Cell c) {
-  for (int y = cellTop(c.row); y < cellTop(c.row) + cellSize; ++y)
-    for (int x = cellLeft(c.column); x < cellLeft(c.column) + cellSize; ++x)
-      if (screen.pixel(x, y) != foodColour) return false;
-  return true;
+static_assert(cellSize == IndexedScreen::tileSize && cellLeft(firstColumn) == 0 &&
+                  IndexedScreen::tileColumns == lastColumn,
+              "a row of cells is a row of the screen's tiles");
+
+// The screen's tiles of a row of cells. Where the screen knows a tile's one
+// colour, that is the cell's: the game draws walls and worms a cell at a
+// time, so that is nearly every cell of the playfield, and their pixels,
+// which after the tick's wait are no longer in the cache, stay unread.
+std::span<const uint8_t, IndexedScreen::tileColumns> tilesOfRow(const IndexedScreen& screen, int16_t row) {
+  return screen.tileColours(cellTop(row) / cellSize);
 }
 
-// The first pixel of the food's colour in [from, to) of a pixel row, else `to`:
-// memchr, for this reads the whole playfield at every tick.
-int nextFoodPixel(const uint8_t* pixels, int from, int to) {
-  const void* found = std::memchr(pixels + from, foodColour, size_t(to - from));
-  return found ? int(static_cast<const uint8_t*>(found) - pixels) : to;
+uint8_t samplePixelColour(const IndexedScreen& screen, Cell c) {
+  const PixelPoint p = samplePixel(c.column, c.row);
+  return screen.row(p.y)[p.x];
 }
 
-// The digit's block: its top row and its leftmost column are those of the
-// cells with some pixel of the food's colour that it does not fill.
-std::optional<Cell> foodSeen(const IndexedScreen& screen) {
-  const int left = cellLeft(firstPlayfieldColumn), right = cellLeft(lastPlayfieldColumn + 1);
-  std::optional<Cell> food;
-  for (int16_t row = firstPlayfieldRow; row <= lastPlayfieldRow; ++row)
-    for (int y = cellTop(row); y < cellTop(row) + cellSize; ++y) {
-      const uint8_t* pixels = screen.row(y);
-      // One pixel of a cell tells all of it: on to the next cell.
-      for (int x = nextFoodPixel(pixels, left, right); x < right;
-           x = nextFoodPixel(pixels, cellLeft(columnOfPixel(x) + 1), right)) {
-        const Cell cell{columnOfPixel(x), row};
-        if (filledWithFood(screen, cell)) continue;
-        if (!food) food = cell;
-        food->column = std::min(food->column, cell.column);
-      }
+// What the game reads at the cell's sample pixel.
+uint8_t colourAt(const IndexedScreen& screen, Cell c) {
+  const uint8_t whole = tilesOfRow(screen, c.row)[size_t(cellLeft(c.column) / cellSize)];
+  return whole != IndexedScreen::mixedTile ? whole : samplePixelColour(screen, c);
+}
+
+// Some pixel of the food's colour, and not all: the digit. A wall of the
+// food's colour fills its cell; the digit never does.
+bool partOfTheDigit(const IndexedScreen& screen, Cell c) {
+  bool some = false, all = true;
+  for (int y = cellTop(c.row); y < cellTop(c.row) + cellSize; ++y) {
+    const uint8_t* pixels = screen.row(y) + cellLeft(c.column);
+    for (int x = 0; x < cellSize; ++x) {
+      const bool food = pixels[x] == foodColour;
+      some = some || food;
+      all = all && food;
     }
-  return food;
+  }
+  return some && !all;
 }
 
 }  // namespace
@@ -52,21 +55,32 @@ bool ArenaView::isFood(Cell c) const { return inBlock(c, food); }
 
 ArenaView viewArena(const IndexedScreen& screen) {
   ArenaView arena;
-  for (int16_t row = firstRow; row <= lastRow; ++row) {
-    const uint8_t* pixels = screen.row(samplePixel(firstColumn, row).y);
-    for (int16_t column = firstColumn; column <= lastColumn; ++column) {
-      const Cell cell{column, row};
-      const uint8_t colour = pixels[samplePixel(column, row).x];
-      arena.colour[size_t(row * ArenaView::columns + column)] = colour;
-      if (isWormColour(colour) && inPlayfield(cell)) arena.wormCells[size_t(colour - firstWormColour)].push_back(cell);
-    }
-  }
   // A game's arena is on the screen when its border is: two corners and the
   // middle of the top.
   constexpr int16_t middleColumn = (firstColumn + lastColumn) / 2;
-  arena.shown = arena.at({firstColumn, firstRow}) == borderColour && arena.at({lastColumn, lastRow}) == borderColour &&
-                arena.at({middleColumn, firstRow}) == borderColour;
-  if (arena.shown) arena.food = foodSeen(screen);
+  arena.shown = colourAt(screen, {firstColumn, firstRow}) == borderColour &&
+                colourAt(screen, {lastColumn, lastRow}) == borderColour &&
+                colourAt(screen, {middleColumn, firstRow}) == borderColour;
+  constexpr size_t firstTile = cellLeft(firstPlayfieldColumn) / cellSize;
+  for (int16_t row = firstPlayfieldRow; row <= lastPlayfieldRow; ++row) {
+    const auto tiles = tilesOfRow(screen, row).subspan<firstTile, ArenaView::columns>();
+    uint8_t* colours = &arena.colour[ArenaView::indexOf({firstPlayfieldColumn, row})];
+    std::copy(tiles.begin(), tiles.end(), colours);
+    for (int16_t column = firstPlayfieldColumn; column <= lastPlayfieldColumn; ++column) {
+      uint8_t& colour = colours[column - firstPlayfieldColumn];
+      const Cell cell{column, row};
+      if (colour == IndexedScreen::mixedTile) {
+        colour = samplePixelColour(screen, cell);
+        // The digit's block: its top row and its leftmost column are those
+        // of the cells it is drawn in.
+        if (arena.shown && partOfTheDigit(screen, cell)) {
+          if (!arena.food) arena.food = cell;
+          arena.food->column = std::min(arena.food->column, column);
+        }
+      }
+      if (isWormColour(colour)) arena.wormCells[size_t(colour - firstWormColour)].push_back(cell);
+    }
+  }
   return arena;
 }
 

@@ -17,15 +17,21 @@
 
 namespace platform {
 
-// The arena as a player sees it at a tick.
+// The arena as a player sees it at a tick. Of the border only whether it is
+// on show is read: where it is, it walls the playfield in.
 struct ArenaView {
-  static constexpr int columns = lastColumn + 1, rows = lastRow + 1;
-  std::array<uint8_t, columns * rows> colour{};  // at each cell's sample pixel
+  static constexpr int columns = lastPlayfieldColumn - firstPlayfieldColumn + 1;
+  static constexpr int rows = lastPlayfieldRow - firstPlayfieldRow + 1;
+  std::array<uint8_t, columns * rows> colour{};  // at each playfield cell's sample pixel, row by row
   std::optional<Cell> food;                      // the top-left cell of the digit's 2 x 2 block
   bool shown = false;                            // a game's arena is on the screen
   std::array<std::vector<Cell>, 4> wormCells;    // each player's colour, row by row
 
-  uint8_t at(Cell c) const { return colour[size_t(c.row * columns + c.column)]; }
+  static size_t indexOf(Cell c) {
+    return size_t((c.row - firstPlayfieldRow) * columns + c.column - firstPlayfieldColumn);
+  }
+  // Outside the playfield, the border's.
+  uint8_t at(Cell c) const { return inPlayfield(c) ? colour[indexOf(c)] : borderColour; }
   bool isFood(Cell c) const;
   // Nothing there to run into: free, or the food.
   bool open(Cell c) const { return inPlayfield(c) && (at(c) == 0 || isFood(c)); }

@@ -74,23 +74,6 @@ std::pair<int, int> nearerColumns(int p, int f, int k, int low, int high) {
   return {low, std::min(high, (p + f + k + 1) / 2 - 1)};
 }
 
-// The free cells of every other row, counted from the left: where the next
-// food may come.
-class FreeCells {
- public:
-  explicit FreeCells(const Cells& open) {
-    for (size_t r = firstPlayfieldRow; r <= lastPlayfieldRow; r += 2)
-      for (size_t c = 0; c < ArenaView::columns; ++c) before_[r][c + 1] = int16_t(before_[r][c] + (open[c] >> r & 1));
-  }
-  int between(int row, std::pair<int, int> columns) const {
-    const auto& before = before_[size_t(row)];
-    return columns.first <= columns.second ? before[size_t(columns.second + 1)] - before[size_t(columns.first)] : 0;
-  }
-
- private:
-  std::array<std::array<int16_t, ArenaView::columns + 1>, ArenaView::rows> before_{};
-};
-
 // Two moves more for a worm going `heading` from `at` to reach a row or
 // column behind it: it cannot turn straight back.
 int rowBehind(Cell at, int16_t heading, int row) {
@@ -124,14 +107,22 @@ int firstToNextFood(const FreeCells& free, Cell place, int16_t heading, int late
     else stretches[count++] = {from, to, turns};
     from = to + 1;
   }
-  int cells = 0;
-  for (int r = firstPlayfieldRow; r <= lastPlayfieldRow; r += 2) {
+  const auto reachedFirst = [&](int r, int firstCounted, int endCounted) {
     const int k = std::abs(r - eater.row) - std::abs(r - place.row) - late + (first ? 1 : 0) +
                   rowBehind(eater, eaterHeading, r) - rowBehind(place, heading, r);
+    int cells = 0;
     for (size_t i = 0; i < count; ++i)
-      cells += free.between(r, nearerColumns(place.column, eater.column, k + stretches[i].turns, stretches[i].from,
-                                             stretches[i].to));
-  }
+      cells += free.between(firstCounted, endCounted,
+                            nearerColumns(place.column, eater.column, k + stretches[i].turns, stretches[i].from,
+                                          stretches[i].to));
+    return cells;
+  };
+  // Above both worms, and below them, every row is as far from each of them
+  // as the next, and turns back alike: one block each.
+  const int top = std::min(place.row, eater.row), bottom = std::max(place.row, eater.row);
+  const int middle = FreeCells::rowsBefore(top), below = FreeCells::rowsBefore(bottom + 1);
+  int cells = reachedFirst(firstPlayfieldRow, 0, middle) + reachedFirst(lastPlayfieldRow, below, FreeCells::rows);
+  for (int i = middle; i < below; ++i) cells += reachedFirst(FreeCells::rowOf(i), i, i + 1);
   return cells;
 }
 
@@ -157,7 +148,7 @@ std::optional<Cell> waitingPlace(const Survey& survey, const Passage& passage, s
   // The way the eater comes in: along the line it is on, else either way.
   const int16_t across = at.column > bound.column ? 2 : 4, along = at.row > bound.row ? 3 : 1;
   const bool first = worm.player < survey.worms[eater].player;
-  const FreeCells free(survey.passage.open);
+  const FreeCells& free = survey.freeCells();
   const auto worth = [&](Cell place) {
     if (place == from || !passage.mayOpen(place)) return -1;
     const int late = std::max(0, distance(from, place) - theirs);

@@ -9,8 +9,8 @@ constexpr Cells nowhere{};
 
 }  // namespace
 
-template <typename Claim>
-void Front::advance(const Cells& open, const Cells& alsoOpen, const Cells& taken, const Cells& kept, Claim claim) {
+template <typename Enterable, typename Claim>
+void Front::advance(Enterable enterable, Cells& taken, Claim claim) {
   if (empty()) return;
   const int from = std::max<int>(firstPlayfieldColumn, low - 1), to = std::min<int>(lastPlayfieldColumn, high + 1);
   // Kept in locals: the claims write where the compiler cannot tell they
@@ -19,10 +19,9 @@ void Front::advance(const Cells& open, const Cells& alsoOpen, const Cells& taken
   // Each column's new cells come from the front as it was, kept as it goes.
   uint64_t left = cells[size_t(from - 1)], here = cells[size_t(from)];
   for (int c = from; c <= to; ++c) {
-    const uint64_t right = cells[size_t(c + 1)];
-    const uint64_t fresh =
-        (here | here << 1 | here >> 1 | left | right) & (open[size_t(c)] | alsoOpen[size_t(c)]) & ~taken[size_t(c)] &
-        ~kept[size_t(c)];
+    const uint64_t right = cells[size_t(c + 1)], before = taken[size_t(c)];
+    const uint64_t fresh = (here | here << 1 | here >> 1 | left | right) & enterable(size_t(c)) & ~before;
+    taken[size_t(c)] = before | fresh;
     cells[size_t(c)] = fresh;
     claim(c, fresh);
     if (fresh != 0) {
@@ -34,6 +33,12 @@ void Front::advance(const Cells& open, const Cells& alsoOpen, const Cells& taken
   }
   low = int16_t(newLow);
   high = int16_t(newHigh);
+}
+
+int Front::count() const {
+  int total = 0;
+  for (int c = low; c <= high; ++c) total += std::popcount(cells[size_t(c)]);
+  return total;
 }
 
 Flood::Flood(const Passage& passage, Cell from, int16_t heading)
@@ -76,8 +81,7 @@ void Flood::release(int moves) {
 // The other heads go where this worm may not, the cells closed beside them.
 void Flood::advanceRivals(int moves) {
   if (contested_ && moves > 0)
-    rivals_.advance(open_, passage_.closed, taken_, nowhere,
-                    [this](int c, uint64_t fresh) { taken_[size_t(c)] |= fresh; });
+    rivals_.advance([this](size_t c) { return open_[c] | passage_.closed[c]; }, taken_, [](int, uint64_t) {});
 }
 
 void Flood::add(Cell c, int16_t firstMove) {
@@ -94,14 +98,13 @@ void Flood::add(Cell c, int16_t firstMove) {
 bool Flood::spread() {
   release(moves_ + 1);
   advanceRivals(moves_ + 1);
+  const Cells& kept = nearHeads(moves_ + 1);
   bool grew = false;
   for (int w = 0; w < wayCount_; ++w) {
     Way& way = ways_[size_t(w)];
-    way.front.advance(open_, nowhere, taken_, nearHeads(moves_ + 1), [this, &way](int c, uint64_t fresh) {
-      taken_[size_t(c)] |= fresh;
-      way.reached[size_t(c)] |= fresh;
-      if (counting_) count_ += std::popcount(fresh);
-    });
+    way.front.advance([this, &kept](size_t c) { return open_[c] & ~kept[c]; }, taken_,
+                      [&way](int c, uint64_t fresh) { way.reached[size_t(c)] |= fresh; });
+    if (counting_) count_ += way.front.count();
     grew = grew || !way.front.empty();
   }
   if (grew) ++moves_;
@@ -117,9 +120,12 @@ int room(const Passage& passage, Cell from, int moves, int enough, Flood::Kind k
 
 Survey::Survey(const ArenaView& a, std::span<const WormSight> w)
     : arena(a), worms(w.first(std::min(w.size(), size_t(steeringPlayers)))) {
-  for (int16_t c = firstPlayfieldColumn; c <= lastPlayfieldColumn; ++c)
-    for (int16_t r = firstPlayfieldRow; r <= lastPlayfieldRow; ++r)
-      if (arena.at({c, r}) == 0) passage.open[size_t(c)] |= uint64_t(1) << r;
+  // Row by row, as the view holds the colours.
+  for (int16_t r = firstPlayfieldRow; r <= lastPlayfieldRow; ++r) {
+    const uint8_t* colours = &arena.colour[ArenaView::indexOf({firstPlayfieldColumn, r})];
+    for (int16_t c = firstPlayfieldColumn; c <= lastPlayfieldColumn; ++c)
+      passage.open[size_t(c)] |= uint64_t(colours[c - firstPlayfieldColumn] == 0) << r;
+  }
   // The food may be drawn on a worm, whose cells are drawn again over it:
   // those stay the worm's, which they are again once the food is eaten.
   if (arena.food)
@@ -138,6 +144,11 @@ Survey::Survey(const ArenaView& a, std::span<const WormSight> w)
   const auto ways = arrivals(fromFood, cells, passage);
   for (size_t i = 0; i < worms.size(); ++i)
     for (int16_t d = 1; d <= 4; ++d) toFoodBeside[i][size_t(d)] = int16_t(ways[4 * i + size_t(d - 1)].moves);
+}
+
+const FreeCells& Survey::freeCells() const {
+  if (!freeCells_) freeCells_.emplace(passage.open);
+  return *freeCells_;
 }
 
 int movesToFood(const Survey& survey, size_t i) {

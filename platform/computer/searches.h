@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "computer/arena_sight.h"
@@ -56,10 +57,13 @@ struct Front {
     low = std::min(low, c.column);
     high = std::max(high, c.column);
   }
-  // A move on, into the cells `open` or `alsoOpen` holds and neither
-  // `taken` nor `kept` does; `claim` is given each column's new cells.
-  template <typename Claim>
-  void advance(const Cells& open, const Cells& alsoOpen, const Cells& taken, const Cells& kept, Claim claim);
+  // A move on, into the cells of each column `c` that `enterable(c)` gives and
+  // `taken` does not hold, which `taken` then holds; `claim` is given each
+  // column's new cells.
+  template <typename Enterable, typename Claim>
+  void advance(Enterable enterable, Cells& taken, Claim claim);
+  // Counted once a move, not in the advance: most floods need no count.
+  int count() const;
 };
 
 // A breadth-first flood over a passage, a layer of cells a move. From a
@@ -142,6 +146,40 @@ std::array<Arrival, n> arrivals(Flood& flood, const std::array<Cell, n>& cells, 
 // `enough`.
 int room(const Passage& passage, Cell from, int moves, int enough, Flood::Kind kind = Flood::counted);
 
+// The free cells of every other row, where the next food may come, counted
+// from the top left, so that those of any rows and columns are four lookups:
+// the hard worms' waiting places ask for thousands.
+class FreeCells {
+ public:
+  // The counted rows are every other one from the playfield's first.
+  static constexpr int rows = (lastPlayfieldRow - firstPlayfieldRow) / 2 + 1;
+  // How many counted rows lie above `row`.
+  static int rowsBefore(int row) { return (row - firstPlayfieldRow + 1) / 2; }
+  static int rowOf(int counted) { return firstPlayfieldRow + 2 * counted; }
+
+  explicit FreeCells(const Cells& open) {
+    before_[0].fill(0);
+    for (size_t i = 0; i < size_t(rows); ++i) {
+      before_[i + 1][0] = 0;
+      for (size_t c = 0, inRow = 0; c < open.size(); ++c) {
+        inRow += open[c] >> rowOf(int(i)) & 1;
+        before_[i + 1][c + 1] = int16_t(before_[i][c + 1] + inRow);
+      }
+    }
+  }
+  // Of the counted rows from `first` up to `end`, in `columns` (none when
+  // they are an empty range).
+  int between(int first, int end, std::pair<int, int> columns) const {
+    if (columns.first > columns.second) return 0;
+    const auto corner = [this](int i, int c) { return before_[size_t(i)][size_t(c)]; };
+    return corner(end, columns.second + 1) - corner(first, columns.second + 1) - corner(end, columns.first) +
+           corner(first, columns.first);
+  }
+
+ private:
+  std::array<std::array<int16_t, std::tuple_size_v<Cells> + 1>, rows + 1> before_;
+};
+
 // What every computer worm reads from one look, worked out once for all.
 struct Survey {
   const ArenaView& arena;
@@ -153,6 +191,11 @@ struct Survey {
   std::array<std::array<int16_t, 5>, steeringPlayers> toFoodBeside;
 
   Survey(const ArenaView& a, std::span<const WormSight> w);
+  // Worked out when a hard worm first looks for a place to wait.
+  const FreeCells& freeCells() const;
+
+ private:
+  mutable std::optional<FreeCells> freeCells_;
 };
 
 // Moves until worm `i`'s head enters the food, by the survey: 0 when it is

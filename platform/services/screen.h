@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "graphics.h"
@@ -65,6 +66,14 @@ class IndexedScreen {
   static constexpr int tileSize = 8;
   static constexpr int tileColumns = screenWidth / tileSize, tileRows = screenHeight / tileSize;
 
+  // Per tile of tile row `ty`, the one colour of all its pixels when that is
+  // known, else mixedTile: what reads a tile back then needs none of its
+  // pixels.
+  static constexpr uint8_t mixedTile = 0xFF;
+  std::span<const uint8_t, tileColumns> tileColours(int ty) const {
+    return std::span<const uint8_t, tileColumns>(&solidTiles_[size_t(ty * tileColumns)], tileColumns);
+  }
+
  private:
   void markDirty(int x1, int y1, int x2, int y2);
   // Whether every tile the rectangle touches is known to be all of the colour.
@@ -75,7 +84,6 @@ class IndexedScreen {
   // not known. The game redraws every worm cell each tick, mostly in the colour
   // it has: one byte here says so without reading eight rows of pixels, which
   // after the tick's 20 ms wait come from memory, not the cache.
-  static constexpr uint8_t mixedTile = 0xFF;
   std::array<uint8_t, tileColumns * tileRows> solidTiles_{};
   std::array<Rgb6, 16> palette_;
   std::array<bool, tileColumns * tileRows> dirtyTiles_{};

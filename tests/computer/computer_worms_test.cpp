@@ -20,8 +20,7 @@ using platform::WormSight;
 ArenaView arenaOf(const std::vector<std::string>& rows) {
   ArenaView arena;
   arena.shown = true;
-  for (int16_t r = 3; r <= 58; ++r)
-    for (int16_t c = 1; c <= 80; ++c) arena.colour[size_t(r * ArenaView::columns + c)] = 1;
+  arena.colour.fill(1);
   for (size_t j = 0; j < rows.size(); ++j)
     for (size_t i = 0; i < rows[j].size(); ++i) {
       const Cell cell{int16_t(2 + i), int16_t(4 + j)};
@@ -33,7 +32,7 @@ ArenaView arenaOf(const std::vector<std::string>& rows) {
         case 'F': arena.food = cell; break;
         default: break;
       }
-      arena.colour[size_t(cell.row * ArenaView::columns + cell.column)] = colour;
+      arena.colour[ArenaView::indexOf(cell)] = colour;
     }
   return arena;
 }
@@ -126,8 +125,8 @@ TEST(ComputerWorms, AHardWormKeepsOutOfTheReachOfAnotherHead) {
   for (const auto& c : cases) {
     ArenaView arena = arenaOf(std::vector<std::string>(20, std::string(30, '.')));
     arena.food = c.food;
-    arena.colour[size_t(c.otherHead.row * ArenaView::columns + c.otherHead.column)] = 12;
-    arena.colour[size_t(10 * ArenaView::columns + 9)] = 11;
+    arena.colour[ArenaView::indexOf(c.otherHead)] = 12;
+    arena.colour[ArenaView::indexOf({9, 10})] = 11;
     const std::vector<WormSight> worms = {wormAt({9, 10}, 2, {}), wormAt(c.otherHead, c.otherHeading, {}, 2)};
     const Cell bound = *worms[1].committed();
     for (uint64_t hash = 0; hash < 20; ++hash) {
@@ -135,6 +134,69 @@ TEST(ComputerWorms, AHardWormKeepsOutOfTheReachOfAnotherHead) {
       const Cell next{int16_t(10 + (move == 2) - (move == 4)), int16_t(10 + (move == 3) - (move == 1))};
       EXPECT_GT(std::abs(next.column - bound.column) + std::abs(next.row - bound.row), 1)
           << "another head bound for (" << bound.column << ", " << bound.row << "), hash " << hash << ": move " << move;
+    }
+  }
+}
+
+// Player 1 is bound for (4, 5) going right, the food straight ahead in a
+// pocket; the only other way is down the corridor to the open. Grown by the
+// food, the worm needs more room than a pocket of five cells: that it must
+// not enter, one opened on its far side it takes.
+TEST(ComputerWorms, ANormalOrHardWormEatsInAPocketOnlyWhereItsGrownLengthHasRoom) {
+  const struct {
+    const char* what;
+    char farSide;  // the pocket's far wall at (8, 5) and (8, 6)
+    std::vector<int16_t> moves;
+  } cases[] = {
+      {"a pocket of five cells", '#', {3}},
+      {"the pocket opened on its far side", '.', {2}},
+  };
+  for (const auto& c : cases)
+    for (const Skill skill : {Skill::normal, Skill::hard}) {
+      std::vector<std::string> rows = {"############",  //
+                                       "oo..F.#.....",  //
+                                       "##.#..#.....",  //
+                                       "##.######...",  //
+                                       "##..........",  //
+                                       "##..........",  //
+                                       "##..........",  //
+                                       "##.........."};
+      rows[1][6] = rows[2][6] = c.farSide;
+      const ArenaView arena = arenaOf(rows);
+      const WormSight me = wormAt({3, 5}, 2, {{2, 5}});
+      for (uint64_t hash = 0; hash < 20; ++hash) {
+        const int16_t move = platform::chooseMove(arena, {&me, 1}, 0, skill, hash, 0);
+        EXPECT_NE(std::find(c.moves.begin(), c.moves.end(), move), c.moves.end())
+            << c.what << ", " << platform::skillName(skill) << ", hash " << hash << ": move " << move;
+      }
+    }
+}
+
+// Player 1 is bound for the food at (10, 10), in the open, and eats at the
+// next tick: then it makes for the middle, down and right, unless another
+// head may reach the cell it goes to within two moves. Heads that meet must
+// both turn, and a tick takes one key.
+TEST(ComputerWorms, AHardWormEatingKeepsClearOfWhereAnotherHeadMayBeTwoMovesOn) {
+  const struct {
+    const char* what;
+    Cell otherBound;  // going left
+    std::vector<int16_t> moves;
+  } cases[] = {
+      {"another head two moves from right and from down", {12, 11}, {1}},
+      {"another head three moves from them", {13, 11}, {2, 3}},
+  };
+  for (const auto& c : cases) {
+    ArenaView arena = arenaOf(std::vector<std::string>(20, std::string(30, '.')));
+    arena.food = Cell{10, 10};
+    const Cell otherHead{int16_t(c.otherBound.column + 1), c.otherBound.row};
+    const Cell otherTail{int16_t(c.otherBound.column + 2), c.otherBound.row};
+    arena.colour[ArenaView::indexOf(otherHead)] = arena.colour[ArenaView::indexOf(otherTail)] = 12;
+    arena.colour[ArenaView::indexOf({9, 10})] = arena.colour[ArenaView::indexOf({8, 10})] = 11;
+    const std::vector<WormSight> worms = {wormAt({9, 10}, 2, {{8, 10}}), wormAt(otherHead, 4, {otherTail}, 2)};
+    for (uint64_t hash = 0; hash < 20; ++hash) {
+      const int16_t move = platform::chooseMove(arena, worms, 0, Skill::hard, hash, 0);
+      EXPECT_NE(std::find(c.moves.begin(), c.moves.end(), move), c.moves.end())
+          << c.what << ", hash " << hash << ": move " << move;
     }
   }
 }
