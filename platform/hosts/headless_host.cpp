@@ -59,7 +59,7 @@ bool HeadlessHost::openWindow() {
   return windowOpen_;
 }
 
-void HeadlessHost::pollInput(Input& input, int64_t restUntil) {
+void HeadlessHost::pollInput(Input& input, int64_t restUntil, int) {
   ++polls_;
   now_ += pollCostMicros;
   if (restUntil > now_) {
@@ -91,9 +91,10 @@ void HeadlessHost::present(IndexedScreen& screen, const CursorImage& cursor) {
   lastPresentAt_ = now_;
 }
 
-void HeadlessHost::sleepUntil(int64_t micros) {
+bool HeadlessHost::sleepUntil(int64_t micros, int) {
   ++sleeps_;
   now_ = std::max(now_, micros);
+  return false;
 }
 
 }  // namespace platform

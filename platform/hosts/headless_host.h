@@ -45,10 +45,13 @@ class HeadlessHost : public Host {
 
   bool openWindow() override;
   void closeWindow() override { windowOpen_ = false; }
-  void pollInput(Input& input, int64_t restUntil) override;
+  // Rests and sleeps jump the virtual clock, whatever `wake` says: what a
+  // source is sent in real time waits for the next poll, and a run without
+  // one plays the same every time.
+  void pollInput(Input& input, int64_t restUntil, int wake) override;
   void present(IndexedScreen& screen, const CursorImage& cursor) override;
   int64_t nowMicros() override { return now_; }
-  void sleepUntil(int64_t micros) override;
+  bool sleepUntil(int64_t micros, int wake) override;
 
  private:
   // What one poll costs on the virtual clock, so busy loops see time pass.

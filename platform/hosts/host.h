@@ -59,8 +59,8 @@ class Host {
 
   // Moves pending input into `input`. When `restUntil` (a time of nowMicros) is
   // in the future the program has nothing to do: the host may sleep until then
-  // or until input arrives.
-  virtual void pollInput(Input& input, int64_t restUntil) = 0;
+  // or until input arrives or `wake` (the source's, or -1) can be read.
+  virtual void pollInput(Input& input, int64_t restUntil, int wake) = 0;
   // Shows the screen's changes and the cursor.
   virtual void present(IndexedScreen& screen, const CursorImage& cursor) = 0;
   // Whether present has something to show that the screen does not record
@@ -68,7 +68,10 @@ class Host {
   virtual bool needsPresent() const { return false; }
 
   virtual int64_t nowMicros() = 0;
-  virtual void sleepUntil(int64_t micros) = 0;
+  // Sleeps until `micros`, or less once input arrives or `wake` can be read;
+  // the caller then polls and sleeps on. True when `wake` alone ended the
+  // sleep: what came is the source's, and the host has nothing new.
+  virtual bool sleepUntil(int64_t micros, int wake) = 0;
 
   // A line for the player, such as the file F12 wrote: a host with a window
   // may show it a while.

@@ -3,11 +3,11 @@
 // pixels, pads as players. Uses the window surface, not a renderer, so that no
 // OpenGL is loaded.
 #include <SDL.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -65,11 +65,11 @@ class SdlHost : public Host {
 
   bool openWindow() override;
   void closeWindow() override;
-  void pollInput(Input& input, int64_t restUntil) override;
+  void pollInput(Input& input, int64_t restUntil, int wake) override;
   void present(IndexedScreen& screen, const CursorImage& cursor) override;
   bool needsPresent() const override { return needsPresent_; }
   int64_t nowMicros() override { return realMicros() - start_; }
-  void sleepUntil(int64_t micros) override;
+  bool sleepUntil(int64_t micros, int wake) override;
   void showNotice(const std::string& line) override;
 
  private:
@@ -77,6 +77,9 @@ class SdlHost : public Host {
   static constexpr int64_t savedTitleMicros = 3'000'000;
 
   bool noWindow(WindowAttempt attempt);
+  // What ended a wait: its time, the window (or a signal), or `wake` alone.
+  enum class Woken { inTime, byWindow, byWake };
+  Woken waitFor(int64_t until, int wake);
 
   void handle(const SDL_Event& event, Input& input);
   void placePicture(int windowWidth, int windowHeight);
@@ -93,6 +96,7 @@ class SdlHost : public Host {
   Gamepads pads_;
   int64_t start_ = realMicros();
   SDL_Window* window_ = nullptr;
+  _XDisplay* display_ = nullptr;  // the window's X connection, which waits watch
   int windowWidth_ = 0, windowHeight_ = 0;  // the size the layout was made for
   PictureLayout layout_;
   std::vector<int> shownX_, shownY_;  // the screen pixel each picture column and row shows
@@ -144,6 +148,7 @@ bool SdlHost::openWindow() {
   // A hint to window managers only: without one the window takes any size.
   SDL_SetWindowMinimumSize(window_, screenWidth, screenHeight);
   SDL_ShowCursor(SDL_DISABLE);
+  display_ = x11Display(window_);
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   placePicture(w, h);
@@ -156,6 +161,7 @@ void SdlHost::closeWindow() {
   pads_.stop();
   SDL_DestroyWindow(window_);
   window_ = nullptr;
+  display_ = nullptr;
   titleBackAt_ = -1;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -178,9 +184,22 @@ void SdlHost::movePointer(int windowX, int windowY, Input& input) {
   input.mouse.y = pointer_.y;
 }
 
-void SdlHost::pollInput(Input& input, int64_t restUntil) {
+// Sleeps until `until`, or less once the window's X connection or `wake` can
+// be read or a signal comes.
+SdlHost::Woken SdlHost::waitFor(int64_t until, int wake) {
+  if (display_ && x11EventsHeld(display_)) return Woken::byWindow;
+  const int64_t rest = until - nowMicros();
+  if (rest <= 0) return Woken::inTime;
+  pollfd watched[] = {{display_ ? x11Descriptor(display_) : -1, POLLIN, 0}, {wake, POLLIN, 0}};
+  const timespec timeout{rest / 1'000'000, rest % 1'000'000 * 1000};
+  const int ready = ppoll(watched, 2, &timeout, nullptr);
+  if (ready == 0) return Woken::inTime;
+  return ready == 1 && watched[1].revents ? Woken::byWake : Woken::byWindow;
+}
+
+void SdlHost::pollInput(Input& input, int64_t restUntil, int wake) {
   if (!window_) {
-    if (restUntil > nowMicros()) sleepUntil(restUntil);
+    waitFor(restUntil, wake);
     return;
   }
   SDL_Event event;
@@ -188,12 +207,19 @@ void SdlHost::pollInput(Input& input, int64_t restUntil) {
     SDL_SetWindowTitle(window_, title_.c_str());
     titleBackAt_ = -1;
   }
-  int64_t rest = restUntil - nowMicros();
+  int64_t until = restUntil;
   // Pads wake no wait: look at them now and then.
-  if (pads_.any()) rest = std::min(rest, padLookMicros);
-  if (titleBackAt_ >= 0) rest = std::min(rest, titleBackAt_ - nowMicros());
-  if (rest >= 1000 && SDL_WaitEventTimeout(&event, static_cast<int>(rest / 1000)))
-    handle(event, input);
+  if (pads_.any()) until = std::min(until, nowMicros() + padLookMicros);
+  if (titleBackAt_ >= 0) until = std::min(until, titleBackAt_);
+  const int64_t rest = until - nowMicros();
+  // Events SDL holds already end a rest before it begins. SDL's own wait
+  // ends too for events that other threads give it (a test's virtual pads),
+  // but sees no source's descriptor: that takes a wait on the X connection.
+  // Off X11 a source's answers wait for the rest's end.
+  if (rest > 0 && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+    if (display_ && wake >= 0) waitFor(until, wake);
+    else SDL_WaitEventTimeout(nullptr, static_cast<int>(rest / 1000));
+  }
   pads_.update();
   while (SDL_PollEvent(&event)) handle(event, input);
 }
@@ -351,12 +377,13 @@ void SdlHost::showNotice(const std::string& line) {
   titleBackAt_ = nowMicros() + savedTitleMicros;
 }
 
-void SdlHost::sleepUntil(int64_t micros) {
+bool SdlHost::sleepUntil(int64_t micros, int wake) {
   // Sleep most of the way, then spin the last fraction for accuracy.
   constexpr int64_t spinMicros = 60;
-  const int64_t rest = micros - nowMicros();
-  if (rest > spinMicros) std::this_thread::sleep_for(std::chrono::microseconds(rest - spinMicros));
+  const Woken woken = waitFor(micros - spinMicros, wake);
+  if (woken != Woken::inTime) return woken == Woken::byWake;
   while (nowMicros() < micros) std::this_thread::yield();
+  return false;
 }
 
 void start(const char* programName, const Options& options) {

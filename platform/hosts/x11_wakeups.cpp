@@ -1,5 +1,6 @@
 #include "hosts/x11_wakeups.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <unistd.h>
@@ -26,6 +27,17 @@ int onConnectionLost(Display* display) {
 }
 
 }  // namespace
+
+Display* x11Display(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return info.info.x11.display;
+}
+
+int x11Descriptor(Display* display) { return ConnectionNumber(display); }
+
+bool x11EventsHeld(Display* display) { return XEventsQueued(display, QueuedAlready) > 0; }
 
 void tolerateLateWakeups() {
   if (previousHandler == nullptr) previousHandler = XSetErrorHandler(onXError);

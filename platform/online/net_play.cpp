@@ -27,10 +27,11 @@ constexpr int64_t joinWaitMicros = 5'000'000;
 constexpr int64_t waitSliceMicros = 1'000;
 constexpr int64_t serviceEveryMicros = 10'000;
 constexpr size_t largestLevelFile = size_t{256} << 10;
-// Pings are answered and keys passed on when the program next polls: soon,
-// so that the round trips measured are the network's and no machine waits
-// for a tick's keys that sit in another's socket.
-constexpr int64_t longestOnlineRestMicros = 2'000, onlineWaitSliceMicros = 5'000;
+// What the session sends by the clock it sends again every 20 ms, when the
+// program next polls: rests and sleeps end by then. What comes ends them at
+// once, so that the round trips measured are the network's and no machine
+// waits for a tick's keys that sit in another's socket.
+constexpr int64_t sessionClockMicros = 20'000;
 constexpr std::string_view fontName = "SANS.CHR";
 
 PcKey takeKey(KeyQueue& queue) {
@@ -352,8 +353,9 @@ RunTerms OnlinePlay::terms() const {
   RunTerms terms = live_->terms();
   terms.speedPercent = speedPercent_;
   terms.firstLevel = firstLevel_;
-  terms.longestRestMicros = longestOnlineRestMicros;
-  terms.waitSliceMicros = onlineWaitSliceMicros;
+  terms.longestRestMicros = terms.waitSliceMicros = sessionClockMicros;
+  // Only a session that is pumped takes what comes.
+  if (session_ && !ending_) terms.wake = transport_->descriptor();
   return terms;
 }
 

@@ -105,6 +105,9 @@ class EnetTransport : public Transport {
     return std::string(ip) + ":" + std::to_string(found->second.enet->address.port);
   }
 
+  // The socket: once it can be read, a poll takes what came.
+  int descriptor() const override { return host_->socket; }
+
   Traffic traffic() const { return {host_->totalSentData, host_->totalReceivedData}; }
 
  private:

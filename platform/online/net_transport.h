@@ -35,6 +35,9 @@ class Transport {
   // Sends what waits, and lets disconnections finish, for up to that long.
   virtual void flush(int64_t waitMicros) = 0;
   virtual std::string peerName(PeerId peer) const = 0;
+  // A descriptor that can be read once something has come, for a wait to
+  // watch; -1 for a transport that has none.
+  virtual int descriptor() const { return -1; }
 };
 
 // A machine that others join: listens on UDP `port` of every address.

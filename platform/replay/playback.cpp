@@ -57,7 +57,7 @@ void Playback::hold() {
     serviceHost(false);
     const int64_t now = host.nowMicros();
     if (now >= until || liveKeyPressed()) return;
-    host.sleepUntil(std::min(until, now + 10'000));
+    host.sleepUntil(std::min(until, now + 10'000), -1);
   }
 }
 

@@ -70,7 +70,7 @@ GameEnd gameEndHere() {
 uint64_t screenHash(const IndexedScreen& screen) {
   // Eight colour numbers a step, each step a bijection of the hash so far,
   // so that one changed pixel always changes the result; fast enough to take
-  // every 50 ticks.
+  // every 10 ticks of an online game.
   uint64_t hash = 0x9E3779B97F4A7C15;
   const auto mix = [&hash](uint64_t word) {
     hash = (hash ^ word) * 0xBF58476D1CE4E5B9;
@@ -79,9 +79,10 @@ uint64_t screenHash(const IndexedScreen& screen) {
   for (int y = 0; y < screenHeight; ++y) {
     const uint8_t* row = screen.row(y);
     for (int x = 0; x < screenWidth; x += 8) {
-      uint64_t word = 0;
-      for (int i = 0; i < 8; ++i) word |= uint64_t{row[x + i]} << (8 * i);
-      mix(word);
+      // Spelt out, the eight are one load on a little-endian machine.
+      const uint8_t* c = row + x;
+      mix(uint64_t{c[0]} | uint64_t{c[1]} << 8 | uint64_t{c[2]} << 16 | uint64_t{c[3]} << 24 | uint64_t{c[4]} << 32 |
+          uint64_t{c[5]} << 40 | uint64_t{c[6]} << 48 | uint64_t{c[7]} << 56);
     }
   }
   for (const Rgb6& c : screen.palette()) mix(uint64_t{c.red} | uint64_t{c.green} << 8 | uint64_t{c.blue} << 16);

@@ -25,8 +25,12 @@ struct RunTerms {
   bool hidesScreen = false;  // nothing is shown: a replay's title flashes by between its games
   bool needsModule = true;   // a game starts only once its module loads; a replay plays anywhere
   // The longest a wait for input rests at once, and a timed wait sleeps at
-  // once: a source whose answers do not wake the host keeps them short.
+  // once: a source that does things by the clock keeps them short.
   int64_t longestRestMicros = 100'000, waitSliceMicros = 50'000;
+  // A descriptor that can be read when answers have come to the source, or
+  // -1: a rest or a sleep ends then, so that the source is polled at once,
+  // and the wait goes on.
+  int wake = -1;
 };
 
 class Source {
@@ -59,10 +63,11 @@ class Source {
   virtual RunTerms terms() const = 0;
 
   // What the run goes through. `polled`: the host was polled, as at every
-  // wait and look; `titleShown`: the device menu is answered and the title
-  // comes; a game starts and ends with its music; `screenCleared` just before
-  // the game's picture is cleared; `runEnding` before the program's exit
-  // steps, `runEnded` after them, with the status the program ends with.
+  // wait and look, or a wait's sleep ended for what came on the terms'
+  // `wake`; `titleShown`: the device menu is answered and the title comes; a
+  // game starts and ends with its music; `screenCleared` just before the
+  // game's picture is cleared; `runEnding` before the program's exit steps,
+  // `runEnded` after them, with the status the program ends with.
   virtual void polled() = 0;
   virtual void titleShown() = 0;
   virtual void gameStarted() = 0;

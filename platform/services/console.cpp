@@ -79,12 +79,17 @@ void wait(int16_t ms, bool paced) {
   else
     serviceHost(false);
   for (int64_t now = start; now < deadline; now = rt.host->nowMicros()) {
-    // Slices keep the window answering during long waits; a game's tick of
-    // 20 ms sleeps once. A slice also ends when what was drawn before the wait
-    // may be shown: shown at the end of a tick, it would lengthen every tick.
-    rt.host->sleepUntil(std::min({deadline, now + slice, presentDue()}));
+    // Slices keep what is done by the clock going during long waits, as a
+    // source's sends; a game's tick of 20 ms sleeps once. A slice also ends
+    // when what was drawn before the wait may be shown: shown at the end of a
+    // tick, it would lengthen every tick. Input, and answers that come to the
+    // source, end a sleep at once, so that they are taken as they come.
+    const bool answered = rt.host->sleepUntil(std::min({deadline, now + slice, presentDue()}), terms.wake);
     // At the end the program looks for input soon anyway.
-    if (rt.host->nowMicros() < deadline) serviceHost(false);
+    if (rt.host->nowMicros() >= deadline) break;
+    // Answers alone are the source's to take: the host has nothing new.
+    if (answered) rt.source->polled();
+    else serviceHost(false);
   }
 }
 

@@ -94,11 +94,16 @@ void serviceHost(bool idle) {
   presentIfDue();
   const int64_t now = rt.host->nowMicros();
   int64_t restUntil = now;
+  int wake = -1;
   // The first empty poll after other work may be a game's once-a-tick look at
   // the keyboard and must not rest; polls in a row are a wait for input.
-  if (idle && ++rt.idlePolls >= 2) restUntil = std::min(now + rt.source->terms().longestRestMicros, presentDue());
+  if (idle && ++rt.idlePolls >= 2) {
+    const RunTerms terms = rt.source->terms();
+    restUntil = std::min(now + terms.longestRestMicros, presentDue());
+    wake = terms.wake;
+  }
   if (!idle) rt.idlePolls = 0;
-  rt.host->pollInput(rt.input, restUntil);
+  rt.host->pollInput(rt.input, restUntil, wake);
   rt.lastPoll = now;
   rt.source->polled();
   if (rt.input.screenshotWanted) {

@@ -58,7 +58,7 @@ class TypingHost : public platform::HeadlessHost {
     if (line.find("joined as player") != std::string::npos) ++joined_;
   }
 
-  void pollInput(platform::Input& input, int64_t restUntil) override {
+  void pollInput(platform::Input& input, int64_t restUntil, int wake) override {
     if (await_ >= 0) type(input);
     platform::IndexedScreen& screen = platform::runtime().screen;
     if (screen.row(200)[2] != 0) {
@@ -76,7 +76,7 @@ class TypingHost : public platform::HeadlessHost {
     }
     // Waiting for others takes real time.
     if (restUntil > nowMicros()) std::this_thread::sleep_for(std::chrono::microseconds(300));
-    HeadlessHost::pollInput(input, restUntil);
+    HeadlessHost::pollInput(input, restUntil, wake);
   }
 
  private:

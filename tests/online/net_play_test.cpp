@@ -3,6 +3,7 @@
 // test's own. While the OnlinePlay waits for it, that session is pumped on a
 // thread of its own; it is touched here only once that thread is joined.
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "console.h"
 #include "controls/key_bindings.h"
 #include "hosts/headless_host.h"
 #include "hosts/real_clock.h"
@@ -53,9 +55,40 @@ constexpr int64_t secondMicros = 1'000'000;
 // What the OnlinePlay told the player; only this thread's OnlinePlay writes it.
 std::vector<std::string> shownNotices;
 
-class NoticingHost final : public platform::HeadlessHost {
+class NoticingHost : public platform::HeadlessHost {
  public:
   void showNotice(const std::string& line) override { shownNotices.push_back(line); }
+};
+
+// A host whose clock is the machine's and whose waits take real time, as a
+// window's do, and end as theirs do once what the source waits on can be
+// read. Its first wait first does `atFirstWait`.
+class WakingHost final : public NoticingHost {
+ public:
+  explicit WakingHost(std::function<void()> atFirstWait) : atFirstWait_(std::move(atFirstWait)) {}
+
+  // The waits that something to read ended.
+  int woken() const { return woken_; }
+
+  int64_t nowMicros() override { return platform::realMicros() - start_; }
+  void pollInput(platform::Input& input, int64_t restUntil, int wake) override {
+    sleepUntil(restUntil, wake);
+    NoticingHost::pollInput(input, 0, wake);
+  }
+  bool sleepUntil(int64_t micros, int wake) override {
+    const int64_t rest = micros - nowMicros();
+    if (rest <= 0) return false;
+    if (atFirstWait_) std::exchange(atFirstWait_, nullptr)();
+    pollfd watched{wake, POLLIN, 0};
+    if (::poll(&watched, 1, int((rest + 999) / 1000)) == 0) return false;
+    ++woken_;
+    return true;
+  }
+
+ private:
+  std::function<void()> atFirstWait_;
+  int64_t start_ = platform::realMicros();
+  int woken_ = 0;
 };
 
 bool shown(const std::string& text) {
@@ -284,8 +317,9 @@ class Online : public ::testing::Test {
 
   // The program as its command line starts it, up to its title: the game
   // seeds its numbers first.
-  void start(const platform::Options& options, platform::RunSettings settings = {}) {
-    platform::installHost(std::make_unique<NoticingHost>(), std::move(settings));
+  void start(const platform::Options& options, platform::RunSettings settings = {},
+             std::unique_ptr<NoticingHost> host = std::make_unique<NoticingHost>()) {
+    platform::installHost(std::move(host), std::move(settings));
     platform::startOnline("zigwurm", options);
     source().seedRandom();
   }
@@ -300,10 +334,11 @@ class Online : public ::testing::Test {
   }
 
   // This machine joins the peer, which welcomes it with `run`, and shows its title.
-  void join(Welcome run, platform::RunSettings settings = {}, uint64_t rules = platform::rulesIdentity()) {
+  void join(Welcome run, platform::RunSettings settings = {}, uint64_t rules = platform::rulesIdentity(),
+            std::unique_ptr<NoticingHost> host = std::make_unique<NoticingHost>()) {
     peer_->listen(port_, std::move(run), rules);
     peer_->run([](Session& s) { return s.readyMachines() == 1; });
-    start(joining(), std::move(settings));
+    start(joining(), std::move(settings), std::move(host));
     source().titleShown();
     ASSERT_TRUE(pollUntil([this] { return peer_->done(); }));
     peer_->finish();
@@ -398,7 +433,7 @@ TEST_F(Online, AJoinerPlaysByTheHostsSeedPaceAndFirstLevel) {
   const platform::RunTerms terms = source().terms();
   EXPECT_EQ(terms.speedPercent, 175);
   EXPECT_EQ(terms.firstLevel, 4);
-  // Keys and pings are passed on at polls, which must come often.
+  // What the session sends by the clock goes out at polls, which must come often.
   const platform::RunTerms live;
   EXPECT_LT(terms.longestRestMicros, live.longestRestMicros);
   EXPECT_LT(terms.waitSliceMicros, live.waitSliceMicros);
@@ -541,6 +576,43 @@ TEST_F(Online, AJoinerReadsTheHostsFilesByName) {
 }
 
 constexpr PcKey upArrow{0, 72}, f7{0, 0x41};
+
+TEST_F(Online, APingThatComesInAWaitIsAnsweredInIt) {
+  struct Case {
+    const char* name;
+    std::function<void()> wait;
+    int64_t leastMicros;  // the wait's own length, which it takes all the same
+  };
+  const std::vector<Case> cases{
+      {"a tick's wait", [] { waitTick(20); }, 20'000},
+      // The second empty look in a row rests, as the title's wait for a key does.
+      {"a wait for a key", [] { for (int i = 0; i < 3; ++i) keyWaiting(); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    again();
+    constexpr uint32_t stamp = 0x5EED;
+    // The host's ping goes out as this machine begins to wait.
+    auto owned = std::make_unique<WakingHost>([this] {
+      peer_->transport().send(platform::net::hostPeer + 1, false, platform::net::encode(platform::net::Ping{stamp}));
+      peer_->transport().flush(0);
+    });
+    WakingHost& host = *owned;
+    join(Welcome{.player = 0, .seed = 1, .speedPercent = 100, .firstLevel = 1, .files = {}}, {},
+         platform::rulesIdentity(), std::move(owned));
+    const int64_t start = host.nowMicros();
+    c.wait();
+    EXPECT_GE(host.nowMicros() - start, c.leastMicros);
+    // Once: the ping was taken, and the wait went on.
+    EXPECT_EQ(host.woken(), 1);
+    // Nothing here is pumped from now on: the pong went out in the wait.
+    std::optional<platform::net::Message> answer;
+    for (const int64_t until = platform::realMicros() + 5 * secondMicros; !answer && platform::realMicros() < until;)
+      if (auto event = peer_->transport().poll(10'000); event && event->kind == platform::net::TransportEvent::Kind::received)
+        answer = platform::net::decode(event->data);
+    EXPECT_EQ(answer, std::optional<platform::net::Message>(platform::net::Pong{stamp}));
+  }
+}
 
 TEST_F(Online, AJoinersPlayerOneKeysSteerItsOwnPlayer) {
   join(Welcome{.player = 0, .seed = 1, .speedPercent = 100, .firstLevel = 1, .files = {}});

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# What online play costs beside a game at one keyboard, in real windows under
+# Xvfb: a game of two computer worms, first offline (--computer 1,2), then
+# hosted and joined over loopback, each machine's computer steering its own
+# player. For each program, over SECONDS (default 20) of its game: the CPU in
+# per cent of a core and the context switches a second; then, traced by
+# strace for as long, the system calls a second and the receives among them
+# that found nothing. Last, a host and a joiner that strace starts, and stops
+# at their sends alone: how long after the host sent each of its pings the
+# joiner sent its pong, for SECONDS at its title and as long in the game.
+# Each game draws its own numbers, and its worms' work differs by a tenth or
+# two of a per cent: compare a few runs. Target (design): online within 0.3 %
+# of a core of offline; pings answered within 1 ms.
+#   bench/online_window_bench.sh BUILD_DIR [seconds]
+set -euo pipefail
+build=$(realpath "$1")
+seconds=${2:-20}
+
+# An X server of the benchmark's own, on the first free display of 81 to 85.
+display=
+for n in 81 82 83 84 85; do
+  [ -e "/tmp/.X$n-lock" ] || { display=$n; break; }
+done
+[ -n "$display" ] || { echo "displays 81 to 85 are all taken" >&2; exit 1; }
+work=$(mktemp -d)
+pids=()
+finish() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap finish EXIT
+Xvfb ":$display" -screen 0 1400x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on :$display" >&2; exit 1; }
+
+cd "$work"
+cp "$build"/LEV*.DAT "$build"/SANS.CHR "$build"/DIDAZOV.AVI .
+export HOME=$work XDG_CONFIG_HOME=$work XDG_DATA_HOME=/nonexistent XDG_DATA_DIRS=/nonexistent
+export SDL_AUDIODRIVER=dummy
+game=(--sound 0)
+
+window_of() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  echo "no window for process $1" >&2
+  return 1
+}
+
+# Whether the window shows a game: its arena's border, cyan, at (2, 200).
+in_game() {
+  import -window "$1" shot.png 2>/dev/null &&
+    [ "$(convert shot.png -format '%[fx:int(255*p{2,200}.g)],%[fx:int(255*p{2,200}.b)]' info:)" = "255,255" ]
+}
+
+await_game() {
+  for _ in $(seq 100); do in_game "$1" && return 0; sleep 0.1; done
+  echo "no game shows in window $1" >&2
+  return 1
+}
+
+# Nanoseconds on a CPU, and context switches, of all the process's threads.
+cpu_time() { cat /proc/"$1"/task/*/schedstat | awk '{ n += $1 } END { printf "%.0f", n }'; }
+switches() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { n += $2 } END { print n }'; }
+
+# measure NAME:PID...: the CPU and context switches of each over the same
+# time; the CPU also into cpu[NAME].
+declare -A cpu
+measure() {
+  local what cpu0=() cs0=() i=0 name pid
+  for what in "$@"; do
+    cpu0+=("$(cpu_time "${what#*:}")")
+    cs0+=("$(switches "${what#*:}")")
+  done
+  sleep "$seconds"
+  for what in "$@"; do
+    name=${what%%:*} pid=${what#*:}
+    cpu[$name]=$(awk -v t=$(($(cpu_time "$pid") - cpu0[i])) -v s="$seconds" 'BEGIN { printf "%.2f", t / s / 1e7 }')
+    awk -v name="$name" -v p="${cpu[$name]}" -v c=$(($(switches "$pid") - cs0[i])) -v s="$seconds" \
+      'BEGIN { printf "%-8s %6.2f %% of a core  %7.0f context switches a second\n", name, p, c / s }'
+    i=$((i + 1))
+  done
+}
+
+# trace NAME:PID...: each traced by strace into NAME.trace over the same time.
+trace() {
+  local what tracers=()
+  for what in "$@"; do
+    timeout -s INT "$seconds" strace -f -qq -ttt -xx -s 64 -o "${what%%:*}.trace" -p "${what#*:}" 2>/dev/null &
+    tracers+=($!)
+  done
+  wait "${tracers[@]}" 2>/dev/null || true
+}
+
+# calls NAME: the system calls a second in NAME.trace, and the receives that
+# found nothing.
+calls() {
+  awk -v name="$1" -v s="$seconds" '
+    / = / { calls++ }
+    /recvmsg/ && / = / { receives++; if (/= -1 EAGAIN/) empty++ }
+    END { printf "%-8s %7.0f system calls a second, %5.0f receives of which %5.0f found nothing\n",
+                 name, calls / s, receives / s, empty / s }' "$1.trace"
+}
+
+# pings FROM UNTIL WHERE: how long after the host sent each of its pings,
+# from FROM until UNTIL (seconds of the clock), the joiner sent its pong, as
+# host.sends and joiner.sends have them: a ping is message 11 with its stamp,
+# of 5 bytes, the pong message 12 with the same stamp.
+pings() {
+  awk -v from="$1" -v until="$2" -v where="$3" '
+    function sent(kind,   at) {
+      at = index($0, "iov_base=\"\\x" kind)
+      return at && substr($0, at + 30, 11) == "\", iov_len=" ? substr($0, at + 14, 16) : ""
+    }
+    FNR == NR { if ($1 >= from && $1 < until && (s = sent("0b")) != "") pinged[s] = $1; next }
+    (s = sent("0c")) in pinged { d[++n] = ($1 - pinged[s]) * 1000; delete pinged[s] }
+    END {
+      if (n == 0) { printf "joiner   answered no ping %s\n", where; exit }
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (d[j] < d[i]) { x = d[i]; d[i] = d[j]; d[j] = x }
+      printf "joiner   answered %d pings %s: median %.2f ms, slowest %.2f ms\n", n, where, d[int((n + 1) / 2)], d[n]
+    }' host.sends joiner.sends
+}
+
+# online ZIGWURM-START...: a host and a joiner, each started by the words
+# given and then its options, their windows side by side, until the host
+# has heard the joiner join: $host and $joiner, and their windows.
+online() {
+  local port=$((20000 + RANDOM % 20000)) started
+  "$@" "${game[@]}" --computer 1 --host "$port" >/dev/null 2>host.err &
+  started=$!
+  pids+=("$started")
+  host=$(program_of "$started")
+  host_window=$(window_of "$host")
+  "$@" "${game[@]}" --computer 1 --join "127.0.0.1:$port" >/dev/null 2>joiner.err &
+  started=$!
+  pids+=("$started")
+  joiner=$(program_of "$started")
+  joiner_window=$(window_of "$joiner")
+  xdotool windowmove "$host_window" 0 0 windowmove "$joiner_window" 700 0
+  for _ in $(seq 100); do grep -q "joined as player 2" host.err && return 0; sleep 0.1; done
+  echo "the host never saw its joiner join" >&2
+  return 1
+}
+
+# The program a process started: itself, or what strace started.
+program_of() {
+  local child
+  for _ in $(seq 50); do
+    [ "$(cat "/proc/$1/comm" 2>/dev/null)" = zigwurm ] && { echo "$1"; return 0; }
+    child=$(pgrep -P "$1" -x zigwurm || true)
+    [ -n "$child" ] && { echo "$child"; return 0; }
+    sleep 0.1
+  done
+  echo "process $1 started no zigwurm" >&2
+  return 1
+}
+
+stop() {
+  local pid
+  for pid in "$@"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "$@"; do while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done; done
+}
+
+echo "offline: two computer worms at one keyboard, for $seconds s"
+"$build/zigwurm" "${game[@]}" --computer 1,2 >/dev/null 2>offline.err &
+offline=$!
+pids+=("$offline")
+window=$(window_of "$offline")
+xdotool key --window "$window" 2
+await_game "$window"
+sleep 2
+measure "offline:$offline"
+trace "offline:$offline"
+calls offline
+in_game "$window" || echo "(the game had ended before the measures did)"
+kill "$offline"
+
+echo "online: a host and a joiner over loopback, each with its computer worm, for $seconds s"
+online "$build/zigwurm"
+xdotool key --window "$host_window" 2
+await_game "$host_window"
+await_game "$joiner_window"
+sleep 2
+measure "host:$host" "joiner:$joiner"
+trace "host:$host" "joiner:$joiner"
+calls host
+calls joiner
+in_game "$host_window" || echo "(the game had ended before the measures did)"
+awk -v off="${cpu[offline]}" -v h="${cpu[host]}" -v j="${cpu[joiner]}" \
+  'BEGIN { printf "beside offline: host %+.2f, joiner %+.2f %% of a core\n", h - off, j - off }'
+stop "$host" "$joiner"
+
+echo "pings: a host and a joiner that strace stops at each send, $seconds s at the title and as long in the game"
+online strace -ff --seccomp-bpf -qq -ttt -xx -s 64 -e trace=sendmsg -o sends "$build/zigwurm"
+titled=$(date +%s.%N)
+sleep "$seconds"
+gamed=$(date +%s.%N)
+xdotool key --window "$host_window" 2
+sleep "$seconds"
+ended=$(date +%s.%N)
+stop "$host" "$joiner"
+mv sends."$host" host.sends
+mv sends."$joiner" joiner.sends
+pings "$titled" "$gamed" "at its title"
+pings "$gamed" "$ended" "in the game"
