@@ -113,13 +113,13 @@ struct LookCosts {
 // what it reads has left the cache in the meantime; the others come back to
 // back, as on the headless host. Some of each kind read the screen alone
 // first, in a view of their own, and count that instead of their look.
-class TimedLooks final : public platform::Source {
+class TimedLooks final : public platform::SourceAround {
  public:
   TimedLooks(std::unique_ptr<Source> run, LookCosts& afterWait, LookCosts& backToBack)
-      : run_(std::move(run)), afterWait_(afterWait), backToBack_(backToBack) {}
+      : SourceAround(std::move(run)), afterWait_(afterWait), backToBack_(backToBack) {}
 
   void keysAsked(bool look) override {
-    if (!look) return run_->keysAsked(false);
+    if (!look) return inner().keysAsked(false);
     const int n = int(looks_++ % 16);
     const bool waited = n % 8 == 0, screenAlone = n == 0 || n == 1;
     LookCosts& costs = waited ? afterWait_ : backToBack_;
@@ -130,27 +130,9 @@ class TimedLooks final : public platform::Source {
       costs.screenReads.push_back(microsSince(start));
     }
     const Clock::time_point start = Clock::now();
-    run_->keysAsked(true);
+    inner().keysAsked(true);
     if (!screenAlone) costs.looks.push_back(microsSince(start));
   }
-  bool keyWaiting() override { return run_->keyWaiting(); }
-  std::optional<uint8_t> nextKey() override { return run_->nextKey(); }
-  int openFile(const std::string& path) override { return run_->openFile(path); }
-  ssize_t readFile(int file, uint8_t* buffer, size_t size) override { return run_->readFile(file, buffer, size); }
-  int closeFile(int file) override { return run_->closeFile(file); }
-  bool fileMissing(const std::string& path) override { return run_->fileMissing(path); }
-  uint32_t seed() const override { return run_->seed(); }
-  void seedRandom() override { run_->seedRandom(); }
-  int16_t randomBelow(int16_t n) override { return run_->randomBelow(n); }
-  std::optional<int16_t> musicDevice() const override { return run_->musicDevice(); }
-  platform::RunTerms terms() const override { return run_->terms(); }
-  void polled() override { run_->polled(); }
-  void titleShown() override { run_->titleShown(); }
-  void gameStarted() override { run_->gameStarted(); }
-  void screenCleared() override { run_->screenCleared(); }
-  void gameEnded() override { run_->gameEnded(); }
-  void runEnding() override { run_->runEnding(); }
-  int runEnded(int status) override { return run_->runEnded(status); }
 
  private:
   // A steady clock, not processor time: that is read by a system call, which
@@ -160,7 +142,6 @@ class TimedLooks final : public platform::Source {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
   }
 
-  std::unique_ptr<Source> run_;
   LookCosts &afterWait_, &backToBack_;
   long looks_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -75,6 +76,39 @@ class Source {
   virtual void gameEnded() = 0;
   virtual void runEnding() = 0;
   virtual int runEnded(int status) = 0;
+};
+
+// A source around another that passes every question on: what goes around a
+// run's source overrides only what it changes.
+class SourceAround : public Source {
+ public:
+  explicit SourceAround(std::unique_ptr<Source> inner) : inner_(std::move(inner)) {}
+
+  void keysAsked(bool look) override { inner_->keysAsked(look); }
+  bool keyWaiting() override { return inner_->keyWaiting(); }
+  std::optional<uint8_t> nextKey() override { return inner_->nextKey(); }
+  int openFile(const std::string& path) override { return inner_->openFile(path); }
+  ssize_t readFile(int file, uint8_t* buffer, size_t size) override { return inner_->readFile(file, buffer, size); }
+  int closeFile(int file) override { return inner_->closeFile(file); }
+  bool fileMissing(const std::string& path) override { return inner_->fileMissing(path); }
+  uint32_t seed() const override { return inner_->seed(); }
+  void seedRandom() override { inner_->seedRandom(); }
+  int16_t randomBelow(int16_t n) override { return inner_->randomBelow(n); }
+  std::optional<int16_t> musicDevice() const override { return inner_->musicDevice(); }
+  RunTerms terms() const override { return inner_->terms(); }
+  void polled() override { inner_->polled(); }
+  void titleShown() override { inner_->titleShown(); }
+  void gameStarted() override { inner_->gameStarted(); }
+  void screenCleared() override { inner_->screenCleared(); }
+  void gameEnded() override { inner_->gameEnded(); }
+  void runEnding() override { inner_->runEnding(); }
+  int runEnded(int status) override { return inner_->runEnded(status); }
+
+ protected:
+  Source& inner() const { return *inner_; }
+
+ private:
+  std::unique_ptr<Source> inner_;
 };
 
 struct RunSettings;

@@ -139,47 +139,29 @@ class TypingHost : public platform::HeadlessHost {
 // told of each look as it comes. Around it, a look's keys go into the key
 // queue before the source takes this machine's keys from there; looks are
 // counted as the recorder counts them, from each game's start.
-class ScriptedKeys final : public platform::Source {
+class ScriptedKeys final : public platform::SourceAround {
  public:
   ScriptedKeys(std::unique_ptr<platform::Source> answers, std::multimap<uint32_t, uint8_t> keys)
-      : answers_(std::move(answers)), keys_(std::move(keys)) {}
+      : SourceAround(std::move(answers)), keys_(std::move(keys)) {}
 
   void keysAsked(bool look) override {
     if (look && inGame_) {
       const auto [first, last] = keys_.equal_range(++looks_);
       for (auto key = first; key != last; ++key) platform::runtime().input.keys.push({key->second, 0});
     }
-    answers_->keysAsked(look);
+    inner().keysAsked(look);
   }
   void gameStarted() override {
     inGame_ = true;
     looks_ = 0;
-    answers_->gameStarted();
+    inner().gameStarted();
   }
   void gameEnded() override {
     inGame_ = false;
-    answers_->gameEnded();
+    inner().gameEnded();
   }
 
-  bool keyWaiting() override { return answers_->keyWaiting(); }
-  std::optional<uint8_t> nextKey() override { return answers_->nextKey(); }
-  int openFile(const std::string& path) override { return answers_->openFile(path); }
-  ssize_t readFile(int file, uint8_t* buffer, size_t size) override { return answers_->readFile(file, buffer, size); }
-  int closeFile(int file) override { return answers_->closeFile(file); }
-  bool fileMissing(const std::string& path) override { return answers_->fileMissing(path); }
-  uint32_t seed() const override { return answers_->seed(); }
-  void seedRandom() override { answers_->seedRandom(); }
-  int16_t randomBelow(int16_t n) override { return answers_->randomBelow(n); }
-  std::optional<int16_t> musicDevice() const override { return answers_->musicDevice(); }
-  platform::RunTerms terms() const override { return answers_->terms(); }
-  void polled() override { answers_->polled(); }
-  void titleShown() override { answers_->titleShown(); }
-  void screenCleared() override { answers_->screenCleared(); }
-  void runEnding() override { answers_->runEnding(); }
-  int runEnded(int status) override { return answers_->runEnded(status); }
-
  private:
-  std::unique_ptr<platform::Source> answers_;
   std::multimap<uint32_t, uint8_t> keys_;  // codes by the look they come before
   bool inGame_ = false;
   uint32_t looks_ = 0;
