@@ -129,18 +129,18 @@ std::string highScoresText(const HighScores& scores) {
   return text;
 }
 
+std::string highScoreRow(size_t place, const HighScore& score) {
+  char row[96];
+  std::snprintf(row, sizeof row, "%2zu.  %5d  %-12s  %5d  %s", place + 1, score.score, score.name.c_str(), score.level,
+                dateText(score.date).c_str());
+  if (score.speedPercent == 100) return row;
+  return row + ("  at " + std::to_string(score.speedPercent) + " % speed");
+}
+
 std::string highScoresListing(const HighScores& scores) {
-  if (scores.empty()) return "No scores kept yet.\n";
-  std::string listing = "     Score  Name          Level  Date\n";
-  for (size_t i = 0; i < scores.size(); ++i) {
-    const HighScore& s = scores[i];
-    char row[96];
-    std::snprintf(row, sizeof row, "%2zu.  %5d  %-12s  %5d  %s", i + 1, s.score, s.name.c_str(), s.level,
-                  dateText(s.date).c_str());
-    listing += row;
-    if (s.speedPercent != 100) listing += "  at " + std::to_string(s.speedPercent) + " % speed";
-    listing += "\n";
-  }
+  if (scores.empty()) return std::string(noHighScoresLine) + "\n";
+  std::string listing = std::string(highScoresHeading) + "\n";
+  for (size_t i = 0; i < scores.size(); ++i) listing += highScoreRow(i, scores[i]) + "\n";
   return listing;
 }
 

@@ -48,8 +48,14 @@ std::string highScoresText(const HighScores& scores);
 // The date as the file and the listing write it: YYYY-MM-DD.
 std::string dateText(std::chrono::year_month_day date);
 
-// A table for people: a row a score with its place, name, level and date,
-// those not played at 100 % marked with their speed; one line if empty.
+// The table for people, in the words of every place that shows it: a
+// heading over a row a score with its place, name, level and date, those not
+// played at 100 % marked with their speed; one line if empty.
+inline constexpr std::string_view highScoresHeading = "     Score  Name          Level  Date";
+inline constexpr std::string_view noHighScoresLine = "No scores kept yet.";
+// The row of the score at its place from 0, without a line end.
+std::string highScoreRow(size_t place, const HighScore& score);
+// The heading and the rows, or the one line, each ending in a line end.
 std::string highScoresListing(const HighScores& scores);
 
 }  // namespace platform
