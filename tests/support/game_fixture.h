@@ -15,7 +15,6 @@
 #include "graphics.h"
 #include "level_files.h"
 #include "play.h"
-#include "services/fonts.h"
 #include "services/runtime.h"
 #include "test_support.h"
 
@@ -71,22 +70,6 @@ class GameTest : public ::testing::Test {
   static int16_t cellColour(int16_t column, int16_t row) {
     const PixelPoint p = samplePixel(column, row);
     return readPixel(p.x, p.y);
-  }
-
-  // Whether the screen shows the text in the 8 x 8 glyphs magnified by the
-  // size, with its top-left at the point: glyph pixels in the colour, the rest
-  // of each glyph's box in colour 0.
-  static bool showsText(int x, int y, std::string_view text, int colour, int size = 1) {
-    for (const char ch : text) {
-      const uint8_t* glyph = platform::glyphs8x8[static_cast<uint8_t>(ch)];
-      for (int row = 0; row < 8 * size; ++row)
-        for (int col = 0; col < 8 * size; ++col) {
-          const bool set = glyph[row / size] & (0x80 >> (col / size));
-          if (currentScreen().pixel(x + col, y + row) != (set ? colour : 0)) return false;
-        }
-      x += 8 * size;
-    }
-    return true;
   }
 
   platform::HeadlessHost* host = nullptr;

@@ -11,6 +11,7 @@
 #include "graphics.h"
 #include "hosts/screen_png.h"
 #include "run/random_numbers.h"
+#include "services/fonts.h"
 #include "services/runtime.h"
 
 namespace {
@@ -78,6 +79,19 @@ int countColour(int x1, int y1, int x2, int y2, int colour) {
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x) n += currentScreen().pixel(x, y) == colour;
   return n;
+}
+
+bool showsText(int x, int y, std::string_view text, int colour, int size, int background) {
+  for (const char ch : text) {
+    const uint8_t* glyph = platform::glyphs8x8[static_cast<uint8_t>(ch)];
+    for (int row = 0; row < 8 * size; ++row)
+      for (int col = 0; col < 8 * size; ++col) {
+        const bool set = glyph[row / size] & (0x80 >> (col / size));
+        if (currentScreen().pixel(x + col, y + row) != (set ? colour : background)) return false;
+      }
+    x += 8 * size;
+  }
+  return true;
 }
 
 std::string saveScreen(const std::string& name) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "hosts/headless_host.h"
 #include "services/screen.h"
@@ -20,6 +21,11 @@ const platform::IndexedScreen& currentScreen();
 
 // Counts the pixels of a rectangle (inclusive) that have the colour.
 int countColour(int x1, int y1, int x2, int y2, int colour);
+
+// Whether the screen shows the text in the 8 x 8 glyphs magnified by the
+// size, with its top-left at the point: glyph pixels in the colour, the rest
+// of each glyph's box in the background colour.
+bool showsText(int x, int y, std::string_view text, int colour, int size = 1, int background = 0);
 
 // Writes the screen as an indexed PNG under the test's output folder and
 // returns its path, for a person to look at.
