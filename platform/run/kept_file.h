@@ -1,8 +1,9 @@
 // The files the game keeps for itself between runs, in the player's own
-// folders, such as the best scores (docs/scores.md). Text that the game writes
-// and reads back: a first line that names the kind of file and its version,
-// comment lines that begin with #, every line ended by LF. Read through the
-// bounded opener, replaced whole or not at all.
+// folders: the best scores (docs/scores.md) and the setup's choices
+// (docs/setup.md). Text that the game writes and reads back: a first line that
+// names the kind of file and its version, comment lines that begin with #,
+// every line ended by LF. Read through the bounded opener, replaced whole or
+// not at all.
 #pragma once
 
 #include <cerrno>
