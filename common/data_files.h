@@ -23,6 +23,11 @@ std::vector<std::string> dataFolders();
 // path. What the game keeps between runs is written there.
 std::string playerDataFolder();
 
+// The player's folder of the state that the game remembers between runs:
+// $XDG_STATE_HOME/zigwurm (~/.local/state/zigwurm), or empty when neither
+// variable gives an absolute path.
+std::string playerStateFolder();
+
 // "LEV" + n in fewest digits + ".DAT".
 std::string levelFileName(int16_t level);
 

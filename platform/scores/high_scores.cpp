@@ -1,32 +1,20 @@
 #include "scores/high_scores.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
+#include "run/kept_file.h"
 #include "settings/config_file.h"
 
 namespace platform {
 namespace {
 
-constexpr std::string_view headerLine = "zigwurm scores 1";
+constexpr std::string_view kind = "scores";
+constexpr int version = 1;
 constexpr std::string_view columns =
     "# score, speed in per cent, level reached, date, name: best first, of equal scores the older first\n";
-constexpr std::string_view headerStart = "zigwurm scores ";
 
 constexpr int16_t highestNumber = INT16_MAX;
-
-bool printable(char c) { return c >= ' ' && c <= '~'; }
-
-// Decimal digits within the bounds; every low bound is above zero, so no
-// sign passes.
-std::optional<int16_t> wholeNumber(std::string_view text, int low, int high) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
-    return std::nullopt;
-  return static_cast<int16_t>(value);
-}
 
 std::optional<std::chrono::year_month_day> dateOf(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
@@ -90,39 +78,22 @@ std::optional<size_t> insertHighScore(HighScores& scores, HighScore entry) {
 }
 
 HighScoresRead parseHighScores(std::string_view text) {
-  HighScoresRead read;
-  const auto problem = [](int line, const std::string& what) {
-    return HighScoresRead{{}, "line " + std::to_string(line) + ": " + what};
-  };
-  int line = 0;
-  while (!text.empty()) {
-    ++line;
-    const size_t end = text.find('\n');
-    // A file cut short most likely ends within a row, whose name would
-    // otherwise read as a shorter one.
-    if (end == std::string_view::npos) return problem(line, "cut short: the last line has no end");
-    const std::string_view row = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    if (line == 1) {
-      if (!row.starts_with(headerStart)) return problem(line, "not a zigwurm scores file");
-      if (row != headerLine)
-        return problem(line, "a scores file of another version, which this zigwurm does not read");
-      continue;
-    }
-    if (row.starts_with('#')) continue;
+  HighScores scores;
+  const auto readScore = [&scores](std::string_view row) -> std::optional<std::string> {
     HighScore entry;
-    if (const auto fault = readRow(row, entry)) return problem(line, *fault);
-    if (read.scores.size() == highScoreCount) return problem(line, "more than ten scores");
-    if (!read.scores.empty() && entry.score > read.scores.back().score)
-      return problem(line, "a score above the one before it");
-    read.scores.push_back(std::move(entry));
-  }
-  if (line == 0) return problem(1, "not a zigwurm scores file");
-  return read;
+    if (const auto fault = readRow(row, entry)) return fault;
+    if (scores.size() == highScoreCount) return "more than ten scores";
+    if (!scores.empty() && entry.score > scores.back().score) return "a score above the one before it";
+    scores.push_back(std::move(entry));
+    return std::nullopt;
+  };
+  if (std::string problem = readKeptLines(text, kind, version, readScore); !problem.empty())
+    return {{}, std::move(problem)};
+  return {std::move(scores), ""};
 }
 
 std::string highScoresText(const HighScores& scores) {
-  std::string text = std::string(headerLine) + "\n" + std::string(columns);
+  std::string text = keptFileHeader(kind, version) + "\n" + std::string(columns);
   for (const HighScore& s : scores)
     text += std::to_string(s.score) + " " + std::to_string(s.speedPercent) + " " + std::to_string(s.level) + " " +
             dateText(s.date) + " " + s.name + "\n";

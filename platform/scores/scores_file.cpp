@@ -1,18 +1,16 @@
 #include "scores/scores_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 
 #include "data_files.h"
-#include "run/named_file.h"
+#include "run/kept_file.h"
 
 namespace platform {
 namespace {
@@ -41,26 +39,6 @@ std::string setAside(const std::string& path, std::chrono::year_month_day date) 
   }
 }
 
-// The XDG rules make missing folders for the player alone.
-int makeFolders(const std::filesystem::path& folder) {
-  std::filesystem::path made;
-  for (const std::filesystem::path& part : folder) {
-    made /= part;
-    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  }
-  return 0;
-}
-
-int writeAll(int fd, const std::string& text) {
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    done += size_t(n);
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::string highScoresPath() {
@@ -77,44 +55,16 @@ std::chrono::year_month_day today() {
 }
 
 HighScoresRead loadHighScores(const std::string& path, std::chrono::year_month_day date) {
-  if (path.empty()) return {};
-  const NamedFileBytes read = readNamedFile(path, largestScoresFile);
-  if (!read.bytes && read.error == ENOENT) return {};
-  std::string problem;
-  if (read.bytes) {
-    HighScoresRead table = parseHighScores({reinterpret_cast<const char*>(read.bytes->data()), read.bytes->size()});
-    if (table.problem.empty()) return table;
-    problem = table.problem;
-  } else {
-    problem = namedFileProblem(read.error, largestScoresFile);
-  }
+  const HighScoresRead table = loadKeptFile(path, largestScoresFile, parseHighScores);
+  if (table.problem.empty()) return table;
   // A new table written over it would lose every score it still holds.
-  return {{}, path + ": " + problem + "; " + setAside(path, date)};
+  return {{}, table.problem + "; " + setAside(path, date)};
 }
 
 std::string saveHighScores(const std::string& path, const HighScores& scores) {
   if (path.empty()) return "the scores cannot be saved: neither XDG_DATA_HOME nor HOME is an absolute path";
-  const auto failed = [&path](int error) {
+  if (const int error = replaceFileAtomically(path, highScoresText(scores)))
     return path + ": the scores cannot be saved (" + std::strerror(error) + "); the file stays as it was";
-  };
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (const int error = makeFolders(folder)) return failed(error);
-  std::string temporary = path + ".new-XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return failed(errno);
-  int error = writeAll(fd, highScoresText(scores));
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return failed(error);
-  }
-  // The new name lasts through a crash only once the folder is on disk too.
-  if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
   return "";
 }
 

@@ -24,14 +24,20 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-}  // namespace
-
-std::string playerDataFolder() {
-  const std::string dataHome = environment("XDG_DATA_HOME"), home = environment("HOME");
-  if (absolute(dataHome)) return (std::filesystem::path(dataHome) / "zigwurm").lexically_normal();
-  if (absolute(home)) return (std::filesystem::path(home) / ".local/share/zigwurm").lexically_normal();
+// $variable/zigwurm, or below the home folder when the variable is not an
+// absolute path.
+std::string playerFolder(const char* variable, const char* belowHome) {
+  const std::string own = environment(variable), home = environment("HOME");
+  if (absolute(own)) return (std::filesystem::path(own) / "zigwurm").lexically_normal();
+  if (absolute(home)) return (std::filesystem::path(home) / belowHome / "zigwurm").lexically_normal();
   return "";
 }
+
+}  // namespace
+
+std::string playerDataFolder() { return playerFolder("XDG_DATA_HOME", ".local/share"); }
+
+std::string playerStateFolder() { return playerFolder("XDG_STATE_HOME", ".local/state"); }
 
 std::vector<std::string> dataFolders() {
   std::vector<std::string> folders;

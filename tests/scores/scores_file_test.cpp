@@ -8,13 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "bad_files.h"
 #include "environment.h"
+#include "folder_contents.h"
 #include "level_files.h"
 #include "scores/scores_file.h"
 
@@ -26,25 +25,6 @@ using platform::HighScores;
 constexpr std::chrono::year_month_day when = 2026y / 12 / 19;
 const std::string path = "zigwurm/scores";
 const HighScores someScores = {{4520, 100, 6, 2026y / 12 / 18, "Anna"}, {3100, 150, 14, 2026y / 12 / 17, "Bob"}};
-
-// Each entry below the current folder: a file's bytes, or what else it is.
-std::map<std::string, std::string> folderContents() {
-  std::map<std::string, std::string> contents;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
-    const std::string name = entry.path().lexically_relative(".").string();
-    if (entry.is_fifo()) {
-      contents[name] = "a FIFO";
-    } else if (entry.is_directory()) {
-      contents[name] = "a folder";
-    } else {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      contents[name] = bytes.str().size() > 1000 ? std::to_string(entry.file_size()) + " bytes" : bytes.str();
-    }
-  }
-  return contents;
-}
 
 std::string setAsideLine(const std::string& fault, const std::string& name = "scores.damaged-2026-12-19") {
   return path + ": " + fault + "; set aside as " + name + ", and a new table begins";
