@@ -30,6 +30,7 @@ class Gamepads {
   // waiting for events needs no polling while no pad is plugged in.
   void update();
   bool any() const { return !open_.empty(); }
+  void seat(const std::vector<int>& players) { players_.seat(players); }
 
   // Handles a pad's event; false for any other event.
   bool handle(const SDL_Event& event, KeyQueue& keys);

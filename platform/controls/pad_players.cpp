@@ -32,14 +32,18 @@ const PadPlayers::Pad* PadPlayers::find(int32_t pad) const {
 
 void PadPlayers::plug(int32_t pad) {
   if (find(pad)) return;
-  for (int player = 1; player <= maxPads; ++player) {
-    const bool taken = std::any_of(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.player == player; });
-    if (!taken) {
-      pads_.push_back(Pad{pad, player});
-      return;
-    }
+  size_t seat = 0;
+  while (seat < seats_.size() && std::any_of(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.seat == seat; }))
+    ++seat;
+  pads_.push_back(Pad{pad, seat, seat < seats_.size() ? seats_[seat] : 0});
+}
+
+void PadPlayers::seat(const std::vector<int>& players) {
+  seats_ = players;
+  for (size_t i = 0; i < pads_.size(); ++i) {
+    pads_[i].seat = std::min(i, seats_.size());
+    pads_[i].player = i < seats_.size() ? seats_[i] : 0;
   }
-  pads_.push_back(Pad{pad, 0});
 }
 
 void PadPlayers::unplug(int32_t pad) {

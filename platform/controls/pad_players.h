@@ -26,7 +26,7 @@ constexpr PcKey padStart(int highestPlayer) { return PcKey{0, uint8_t('0' + high
 
 class PadPlayers {
  public:
-  static constexpr int maxPads = 4;
+  static constexpr int maxPads = 4;  // players, and so highest Start
   // Of the stick's full throw: nearer the middle it points nowhere.
   static constexpr int deadZone = 16'000;
   // Near a diagonal the direction it points in stays until the other axis is
@@ -34,8 +34,12 @@ class PadPlayers {
   static constexpr int switchMargin = 4'000;
 
   // `pad` is the host's name for it, unique while it is plugged in. It takes
-  // the lowest free player number; a fifth pad takes none and does nothing.
+  // the first free seat; a pad without one does nothing.
   void plug(int32_t pad);
+  // The players that pads steer, a seat each, first come first seated: at
+  // first players 1 to 4. Pads already plugged in take them anew in the order
+  // they came; the same player may sit in several seats.
+  void seat(const std::vector<int>& players);
   void unplug(int32_t pad);
   void press(int32_t pad, PadButton button, KeyQueue& keys) const;
   // The stick sends a direction once, when it starts pointing there.
@@ -47,6 +51,7 @@ class PadPlayers {
  private:
   struct Pad {
     int32_t id;
+    size_t seat;  // its place in seats_, or seats_.size() for none
     int player;
     int x = 0, y = 0;
     int pointing = 0;  // the stick's direction, 0 none
@@ -54,6 +59,7 @@ class PadPlayers {
   const Pad* find(int32_t pad) const;
 
   std::vector<Pad> pads_;
+  std::vector<int> seats_{1, 2, 3, 4};
 };
 
 }  // namespace platform

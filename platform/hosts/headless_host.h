@@ -52,6 +52,7 @@ class HeadlessHost : public Host {
   void present(IndexedScreen& screen, const CursorImage& cursor) override;
   int64_t nowMicros() override { return now_; }
   bool sleepUntil(int64_t micros, int wake) override;
+  void seatPads(const std::vector<int>& players) override { pads_.seat(players); }
 
  private:
   // What one poll costs on the virtual clock, so busy loops see time pass.

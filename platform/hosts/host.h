@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "services/keyboard.h"
 #include "services/screen.h"
@@ -76,6 +77,8 @@ class Host {
   // A line for the player, such as the file F12 wrote: a host with a window
   // may show it a while.
   virtual void showNotice(const std::string& /*line*/) {}
+  // The players that pads steer, in the order pads came (PadPlayers::seat).
+  virtual void seatPads(const std::vector<int>& /*players*/) {}
 };
 
 }  // namespace platform
