@@ -39,12 +39,6 @@ std::vector<uint8_t> written(const platform::Replay& replay) {
   std::abort();
 }
 
-std::vector<int16_t> scores() {
-  std::vector<int16_t> each;
-  for (int16_t p = 1; p <= game.playerCount; ++p) each.push_back(game.worms[p].score);
-  return each;
-}
-
 void play(const platform::Replay& replay) {
   // A game without its worms' limits could only hang the fuzzer, never fail it:
   // the headless host gives up on a program that waits for nothing.
@@ -52,7 +46,7 @@ void play(const platform::Replay& replay) {
   host->setIdleLimit(10'000'000);
   platform::installHost(std::move(host));
   game = GameState{};
-  readScoresWith(scores);
+  readScoresWith(finalScores, finalLevel);
   platform::replayForTest(replay);
   try {
     zigwurmMain();

@@ -66,6 +66,7 @@ void nextLevel();
 bool handleKey();  // true on Escape
 void showFinalScores();
 std::vector<int16_t> finalScores();  // what the final scores show, player 1 first
+int16_t finalLevel();                // the level the game ended on
 
 // Game sequence.
 void runGames();

@@ -63,6 +63,8 @@ void showFinalScores() {
   nextKey();
 }
 
+int16_t finalLevel() { return game.level; }
+
 std::vector<int16_t> finalScores() {
   std::vector<int16_t> scores;
   for (int16_t p = 1; p <= game.playerCount; ++p) scores.push_back(game.worms[p].score);

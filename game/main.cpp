@@ -4,8 +4,9 @@
 #include "program.h"
 
 int main(int argc, char** argv) {
-  readScoresWith(finalScores);
+  readScoresWith(finalScores, finalLevel);
   startPlatform("zigwurm", argc, argv);
-  zigwurmMain();
+  do zigwurmMain();
+  while (nextRunChosen());
   haltProgram(0);
 }

@@ -39,6 +39,16 @@ std::string centred(const std::string& text) {
 
 }  // namespace
 
+std::array<std::string, 4> steeringKeyLabels(const KeyBindings& bindings, int player) {
+  const size_t p = size_t(player - 1);
+  std::array<std::string, 4> labels;
+  for (size_t d = 0; d < 4; ++d) {
+    const int usage = bindings.keys()[p][d];
+    labels[d] = usage == defaultSteeringKeys[p][d] ? std::string(keptLabels[p][d]) : labelOf(usage);
+  }
+  return labels;
+}
+
 std::array<std::string, 3> keyChartLines(const KeyBindings& bindings, const std::array<Skill, 4>& computer,
                                          const std::array<std::string_view, 3>& lines) {
   const bool byComputer = std::any_of(computer.begin(), computer.end(), [](Skill s) { return s != Skill::none; });
@@ -54,11 +64,7 @@ std::array<std::string, 3> keyChartLines(const KeyBindings& bindings, const std:
       chart[2] += centred("");
       continue;
     }
-    std::string label[4];
-    for (int d = 0; d < 4; ++d) {
-      const int usage = bindings.keys()[p][d];
-      label[d] = usage == defaultSteeringKeys[p][d] ? std::string(keptLabels[p][d]) : labelOf(usage);
-    }
+    const std::array<std::string, 4> label = steeringKeyLabels(bindings, p + 1);
     chart[0] += centred(label[0]);
     chart[1] += centred(label[3] + " " + label[1]);
     chart[2] += centred(label[2]);

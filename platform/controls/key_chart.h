@@ -10,6 +10,10 @@
 
 namespace platform {
 
+// What the chart calls player 1..4's keys, up, right, down and left: their
+// old names, or the names of the keys they were moved to.
+std::array<std::string, 4> steeringKeyLabels(const KeyBindings& bindings, int player);
+
 // The chart's three lines for these bindings and computer players: `lines` as
 // they are for the keys every player always had and no computer player, else
 // four blocks, a player each, of the up key over the left and right keys over

@@ -20,6 +20,7 @@
 #include "hosts/real_clock.h"
 #include "hosts/x11_wakeups.h"
 #include "controls/gamepads.h"
+#include "setup/front_door.h"
 #include "controls/key_bindings.h"
 #include "program.h"
 #include "hosts/run_start.h"
@@ -71,6 +72,7 @@ class SdlHost : public Host {
   int64_t nowMicros() override { return realMicros() - start_; }
   bool sleepUntil(int64_t micros, int wake) override;
   void showNotice(const std::string& line) override;
+  void seatPads(const std::vector<int>& players) override { pads_.seat(players); }
 
  private:
   static constexpr int64_t padLookMicros = 20'000;
@@ -387,7 +389,9 @@ bool SdlHost::sleepUntil(int64_t micros, int wake) {
 }
 
 void start(const char* programName, const Options& options) {
-  startRun(programName, options, std::make_unique<SdlHost>(programName, options));
+  auto host = std::make_unique<SdlHost>(programName, options);
+  if (options.setup) return startFromSetupScreen(programName, options, std::move(host));
+  startRun(programName, options, std::move(host));
 }
 
 }  // namespace

@@ -6,13 +6,12 @@
 #include "program.h"
 #include "replay/playback.h"
 #include "replay/recorder.h"
+#include "run/final_scores.h"
 #include "run/named_file.h"
 #include "services/runtime.h"
 
 namespace platform {
 namespace {
-
-std::vector<int16_t> (*scoreReader)() = nullptr;
 
 [[noreturn]] void fileError(const std::string& program, const std::string& path, const std::string& why) {
   std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), path.c_str(), why.c_str());
@@ -64,7 +63,7 @@ Playback& replayForTest(const Replay& replay, const std::string& rerecordInto) {
 }
 
 GameEnd gameEndHere() {
-  return {scoreReader ? scoreReader() : std::vector<int16_t>{}, screenHash(runtime().screen)};
+  return {finalScoresShown(), screenHash(runtime().screen)};
 }
 
 uint64_t screenHash(const IndexedScreen& screen) {
@@ -97,4 +96,3 @@ bool checkpointDue(uint32_t look, bool& levelRead) {
 
 }  // namespace platform
 
-void readScoresWith(std::vector<int16_t> (*reader)()) { platform::scoreReader = reader; }

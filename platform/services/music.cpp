@@ -19,11 +19,11 @@
 #include "services/music_player.h"
 #include "run/named_file.h"
 #include "services/runtime.h"
+#include "services/sound_devices.h"
 
 namespace {
 
 constexpr int16_t silentOutput = 0;
-constexpr size_t maxDevices = 9;  // chosen with one digit
 constexpr size_t maxNameLength = 70;
 constexpr int16_t loopAtEnd = 4;
 // Frames per device callback: about 100 ms at the game's 10000 Hz. Each call
@@ -34,13 +34,7 @@ class MusicKit {
  public:
   ~MusicKit() { stop(); }
 
-  void findDevices() {
-    devices_.clear();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    const int count = std::max(0, SDL_GetNumAudioDevices(0));
-    for (int i = 0; i < count && devices_.size() < maxDevices; ++i)
-      if (const char* name = SDL_GetAudioDeviceName(i, 0)) devices_.emplace_back(name);
-  }
+  void findDevices() { devices_ = platform::soundDeviceNames(); }
 
   const std::vector<std::string>& devices() const { return devices_; }
 

@@ -102,6 +102,8 @@ struct GameArguments {
   CLI::Option* speedOption = nullptr;
   std::array<CLI::Option*, 2> levelOptions{};  // --level, --levels
   CLI::Option* hostOption = nullptr;
+  CLI::Option* setupOption = nullptr;
+  std::array<CLI::Option*, 4> chosenOnSetup{};  // --sound, --computer, --skill, --join
   std::array<CLI::Option*, 3> replayFiles{};  // --record, --replay, --timedemo: one at most
   bool scores = false;
 };
@@ -112,6 +114,10 @@ bool given(const CLI::Option* option) { return option && option->count() > 0; }
 void addGameOptions(CLI::App& app, Options& options, GameArguments& a) {
   app.add_option("--config", a.configFile, "Read the settings from FILE instead of zigwurm.toml")->option_text("FILE");
   app.add_flag("--scores", a.scores, "Print the table of best scores and exit")->disable_flag_override();
+  a.setupOption = app.add_flag("--setup", options.setup,
+                               "Choose the players, speed, levels, music and online play on a setup screen, "
+                               "which comes back after each game")
+                      ->disable_flag_override();
   a.speedOption = app.add_option("--speed", a.speed, "The game's pace in per cent, 10 to 400 (100: as it always was)")
                       ->check(wholeNumber(slowestSpeed, fastestSpeed))
                       ->option_text("PERCENT");
@@ -121,12 +127,12 @@ void addGameOptions(CLI::App& app, Options& options, GameArguments& a) {
       app.add_option("--timedemo", options.timedemo, "Replay FILE without waits and print the ticks a second")
           ->option_text("FILE"),
   };
-  app.add_option("--sound", a.sound, "Play the music on device N of the sound menu without asking (0 silent)")
+  a.chosenOnSetup[0] = app.add_option("--sound", a.sound, "Play the music on device N of the sound menu without asking (0 silent)")
       ->check(wholeNumber(0, 9))
       ->option_text("N");
-  app.add_option("--computer", a.computerList, "The computer steers these players, such as 2,3,4")
+  a.chosenOnSetup[1] = app.add_option("--computer", a.computerList, "The computer steers these players, such as 2,3,4")
       ->option_text("LIST");
-  app.add_option("--skill", a.skill, "How well it steers them: easy, normal (the default) or hard")
+  a.chosenOnSetup[2] = app.add_option("--skill", a.skill, "How well it steers them: easy, normal (the default) or hard")
       ->check(CLI::Validator(
           [](std::string& name) { return skillNamed(name) ? std::string() : name + " is not easy, normal or hard"; },
           ""))
@@ -142,7 +148,7 @@ void addGameOptions(CLI::App& app, Options& options, GameArguments& a) {
                                     std::to_string(net::defaultPort) + " if none)")
                      ->expected(0, 1)
                      ->option_text("[PORT]");
-  app.add_option("--join", a.join,
+  a.chosenOnSetup[3] = app.add_option("--join", a.join,
                  "Join the game hosted at HOST, on UDP port PORT (" + std::to_string(net::defaultPort) + " if none)")
       ->option_text("HOST[:PORT]");
 }
@@ -159,25 +165,27 @@ void readComputerPlayers(const std::string& list, const std::optional<std::strin
   }
 }
 
-uint16_t portNamed(const std::string& text, const char* option) {
+std::string portProblem(const std::string& text) {
   std::string checked = text;
-  if (const std::string problem = wholeNumber(1, 65535)(checked); !problem.empty())
-    throw CLI::ValidationError(option, "the port " + problem);
-  return static_cast<uint16_t>(std::stoi(text));
+  const std::string problem = wholeNumber(1, 65535)(checked);
+  return problem.empty() ? "" : "the port " + problem;
 }
 
-// HOST or HOST:PORT.
-void readJoin(const std::string& join, Options& options) {
-  const size_t colon = join.rfind(':');
-  options.joinHost = join.substr(0, colon);
-  if (options.joinHost.empty()) throw CLI::ValidationError("--join", "needs the name or address of the host");
-  options.joinPort = colon == std::string::npos ? net::defaultPort : portNamed(join.substr(colon + 1), "--join");
+uint16_t portNamed(const std::string& text, const char* option) {
+  if (const std::string problem = portProblem(text); !problem.empty()) throw CLI::ValidationError(option, problem);
+  return static_cast<uint16_t>(std::stoi(text));
 }
 
 // What CLI11 cannot check alone: options that exclude each other, and the
 // values of lists and addresses.
 void checkGameArguments(const GameArguments& a, Options& options) {
   const auto& [record, replay, timedemo] = a.replayFiles;
+  if (options.setup) {
+    std::vector<const CLI::Option*> chosen(a.chosenOnSetup.begin(), a.chosenOnSetup.end());
+    chosen.insert(chosen.end(), {a.speedOption, a.levelOptions[1], a.hostOption, record, replay, timedemo});
+    for (const CLI::Option* option : chosen)
+      if (given(option)) throw CLI::ValidationError(option->get_name(), "not with --setup, whose screen chooses it");
+  }
   if (given(record) + given(replay) + given(timedemo) > 1)
     throw CLI::ValidationError("only one of --record, --replay and --timedemo");
   // A replay reads its levels from the recording.
@@ -195,7 +203,8 @@ void checkGameArguments(const GameArguments& a, Options& options) {
     // The host decides the pace and the levels.
     for (const CLI::Option* hosts : {a.speedOption, a.levelOptions[0], a.levelOptions[1]})
       if (given(hosts)) throw CLI::ValidationError(hosts->get_name(), "not with --join: the host decides it");
-    readJoin(*a.join, options);
+    if (const std::string problem = readJoinAddress(*a.join, options); !problem.empty())
+      throw CLI::ValidationError("--join", problem);
   }
   if (hosting) options.hostPort = a.hostPort && !a.hostPort->empty() ? portNamed(*a.hostPort, "--host") : net::defaultPort;
   if (a.levelFolder && !std::filesystem::is_directory(*a.levelFolder))
@@ -217,6 +226,17 @@ void joinSettings(const GameArguments& a, const ConfigFile& config, Options& opt
 }
 
 }  // namespace
+
+std::string readJoinAddress(const std::string& address, Options& options) {
+  const size_t colon = address.rfind(':');
+  options.joinHost = address.substr(0, colon);
+  if (options.joinHost.empty()) return "needs the name or address of the host";
+  options.joinPort = net::defaultPort;
+  if (colon == std::string::npos) return "";
+  if (std::string problem = portProblem(address.substr(colon + 1)); !problem.empty()) return problem;
+  options.joinPort = static_cast<uint16_t>(std::stoi(address.substr(colon + 1)));
+  return "";
+}
 
 CommandLine parseCommandLine(const std::string& program, std::span<char* const> args) {
   const ProgramText text = textOf(program);

@@ -33,7 +33,14 @@ struct Options {
   std::optional<uint16_t> hostPort;
   std::string joinHost;
   uint16_t joinPort = 0;
+  // zigwurm only: choose the run on the setup screen, and come back to it
+  // after each game.
+  bool setup = false;
 };
+
+// HOST or HOST:PORT into the options' joinHost and joinPort: empty, or what
+// is wrong with it.
+std::string readJoinAddress(const std::string& address, Options& options);
 
 // The outcome of reading a command line: the options to run with, or the
 // status to end with at once and the text to show first (on stdout for status

@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
   alarm(unsigned(limit));
   argv[i] = argv[0];
   const platform::Options options = platform::readCommandLine("zigwurm", argc - i, argv + i);
-  readScoresWith(finalScores);
+  readScoresWith(finalScores, finalLevel);
   platform::startRun("zigwurm", options, std::make_unique<TypingHost>(await, players, games, gameSeconds, vanishAfter, faultAfter, leaveAfter));
   platform::useSource(std::make_unique<ScriptedKeys>(std::move(platform::runtime().source), std::move(keys)));
   zigwurmMain();

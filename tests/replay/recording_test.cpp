@@ -42,7 +42,7 @@ class Recording : public ::testing::Test {
   void SetUp() override {
     // No sound card's thread: death tests fork.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    readScoresWith(finalScores);
+    readScoresWith(finalScores, finalLevel);
     for (const auto& entry : std::filesystem::directory_iterator(SHIPPED_DATA_DIR))
       if (entry.path().filename() != "CMakeLists.txt") std::filesystem::copy_file(entry.path(), entry.path().filename());
     host = &startHeadless(false);

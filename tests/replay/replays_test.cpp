@@ -62,7 +62,7 @@ TEST_P(RecordedGame, EndsAsRecorded) {
   EXPECT_EXIT(
       {
         startHeadless(false);
-        readScoresWith(finalScores);
+        readScoresWith(finalScores, finalLevel);
         if (rerecord) std::filesystem::remove(path);
         const platform::Playback& playback = platform::replayForTest(replay, rerecord ? path : "");
         zigwurmMain();

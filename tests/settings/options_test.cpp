@@ -156,6 +156,12 @@ TEST(CommandLine, HelpVersionAndUsageErrorsEndAtOnce) {
       {game, nullptr, {"--join", "a", "--level", "2"}, 2, "zigwurm: --level: not with --join: the host decides it" + hint},
       {game, nullptr, {"--host", "--replay", "a"}, 2, "zigwurm: --replay: not with --host or --join" + hint},
       {editor, nullptr, {"--host"}, 2, "leveledit: --host is not an option" + hint},
+      // The setup screen chooses what these would.
+      {game, nullptr, {"--setup", "--speed", "50"}, 2, "zigwurm: --speed: not with --setup, whose screen chooses it" + hint},
+      {game, nullptr, {"--setup", "--computer", "2"}, 2, "zigwurm: --computer: not with --setup, whose screen chooses it" + hint},
+      {game, nullptr, {"--setup", "--host"}, 2, "zigwurm: --host: not with --setup, whose screen chooses it" + hint},
+      {game, nullptr, {"--setup", "--record", "a"}, 2, "zigwurm: --record: not with --setup, whose screen chooses it" + hint},
+      {editor, nullptr, {"--setup"}, 2, "leveledit: --setup is not an option" + hint},
   };
   ASSERT_EQ(mkfifo("fifo.toml", 0600), 0);  // would wait for a writer for ever
   std::ofstream("huge.toml").close();

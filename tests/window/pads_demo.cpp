@@ -81,8 +81,10 @@ void drivePads() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  startPlatform("zigwurm", argc, argv);
+  // Before the platform, whose setup screen comes before it returns.
   std::thread(drivePads).detach();
-  zigwurmMain();
+  startPlatform("zigwurm", argc, argv);
+  do zigwurmMain();
+  while (nextRunChosen());
   haltProgram(0);
 }

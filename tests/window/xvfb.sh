@@ -172,3 +172,12 @@ leave_game() {
   xdotool key --window "$1" Escape 2>/dev/null || true
   wait_exit "$2" 0
 }
+
+# quit_setup WINDOW PID: Escape on the setup screen ends zigwurm, with status
+# 0. The window may be gone before the key's release is sent, which would
+# leave Escape held down for the next window to find as it opens.
+quit_setup() {
+  xdotool key --window "$1" Escape 2>/dev/null || true
+  xdotool keyup Escape 2>/dev/null || true
+  wait_exit "$2" 0
+}
