@@ -41,6 +41,28 @@ TEST(PadPlayers, NumbersGoInPlugOrderAndAFreedNumberToTheNextPadPluggedIn) {
   pads.unplug(99);  // never plugged in
 }
 
+TEST(PadPlayers, SeatsGiveTheirPlayersToPadsInTheOrderTheyCame) {
+  PadPlayers pads;
+  for (int id : {10, 11, 12}) pads.plug(id);
+  pads.seat({4, 2});
+  EXPECT_EQ(pads.playerOf(10), 4);
+  EXPECT_EQ(pads.playerOf(11), 2);
+  EXPECT_EQ(pads.playerOf(12), 0) << "more pads than seats";
+  pads.unplug(10);
+  pads.plug(13);
+  EXPECT_EQ(pads.playerOf(13), 4) << "the seat left free";
+  pads.seat({3, 3, 3, 3});
+  EXPECT_EQ(pads.playerOf(11), 3);
+  EXPECT_EQ(pads.playerOf(12), 3) << "a player may sit in several seats";
+  KeyQueue keys;
+  pads.press(12, PadButton::start, keys);
+  EXPECT_EQ(drain(keys), (std::vector<int>{0, '3'}));
+  pads.seat({});
+  EXPECT_EQ(pads.playerOf(11), 0);
+  pads.plug(14);
+  EXPECT_EQ(pads.playerOf(14), 0);
+}
+
 TEST(PadPlayers, TheDpadTypesThePlayersOwnSteeringKeys) {
   // As each player's keys give them on a PC; the arrows are extended keys, 0
   // and then the scan code.
