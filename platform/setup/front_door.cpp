@@ -175,6 +175,7 @@ class FrontDoor {
     installInterruptHandler();
     openGraphics(vgaDriver, vgaHighMode, "");
     if (!runtime().graphics.open) haltProgram(1);
+    setBackgroundColour(1);
     keepScores();
     runtime().host->seatPads(padSeatsOnSetupScreen);
     SetupScreenFacts facts{commandLine_.run.keys, soundDeviceNames(), reachableAddresses(), scores_, notice_};

@@ -36,13 +36,29 @@ pid=$!
 window=$(wait_for_window zigwurm)
 wait_for_pixels "$window" setup.png "600 470 $blue"
 xdotool key --window "$window" Return
-# The final scores: "Player 1 Score:" in player 1's colour, and no arena.
-wait_for_pixels "$window" scores.png "2 200 $blue" "600 470 $blue"
-sleep 0.5
+# The final scores: "Player 1 Score:" in player 1's colour, no arena, and no
+# setup screen's Start button.
+count_pixels() {
+  convert "$1" -crop "$2" +repage -fill black +opaque "rgb($3)" -fill white -opaque "rgb($3)" \
+    -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+scores=
+for _ in $(seq 150); do
+  if import -window "$window" scores.png 2>/dev/null && expect_pixel scores.png 2 200 "$blue" 2>/dev/null &&
+    expect_pixel scores.png 190 232 "$blue" 2>/dev/null &&
+    [ "$(count_pixels scores.png 640x30+0+60 85,255,255)" -gt 0 ]; then
+    scores=1
+    break
+  fi
+  sleep 0.2
+done
+[ -n "$scores" ] || { echo "no final scores" >&2; exit 1; }
 xdotool key --window "$window" space
-sleep 1
+# The name's field, framed in light grey.
+wait_for_pixels "$window" name.png "168 240 170,170,170" "300 228 170,170,170"
+xdotool key --window "$window" --delay 80 shift+a n n a space shift+l e e
+sleep 0.5
 import -window "$window" name.png
-xdotool type --window "$window" --delay 80 "Anna Lee"
 xdotool key --window "$window" Return
 sleep 1
 import -window "$window" table.png
