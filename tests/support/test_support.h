@@ -25,8 +25,10 @@ int countColour(int x1, int y1, int x2, int y2, int colour);
 // returns its path, for a person to look at.
 std::string saveScreen(const std::string& name);
 
-// Compares the screen's colour numbers and palette with the golden image
-// tests/data/golden/NAME.png. On a mismatch writes NAME-actual.png in the
-// current folder. To make or renew a golden image after a deliberate change of
-// the picture, run the test with ZIGWURM_UPDATE_GOLDEN=1 and look at the result.
-::testing::AssertionResult matchesGolden(const std::string& name);
+// Compares the screen's colour numbers (or another picture's, such as what the
+// host was given to show) with the golden image tests/data/golden/NAME.png.
+// On a mismatch writes NAME-actual.png in the current folder. To make or renew
+// a golden image after a deliberate change of the picture, run the test with
+// ZIGWURM_UPDATE_GOLDEN=1 and look at the result.
+::testing::AssertionResult matchesGolden(const std::string& name,
+                                         const platform::IndexedScreen& picture = currentScreen());
