@@ -10,6 +10,8 @@
 
 namespace platform {
 
+void (*holdMusic)(bool held) = nullptr;
+
 namespace {
 
 // In the game's own style, centred on the screen: the yellow of the title's
@@ -97,11 +99,13 @@ void Pause::hold() {
   picture_ = rt.screen;
   drawNotice(picture_);
   rt.shownInstead = &picture_;
+  if (holdMusic) holdMusic(true);
   for (bool goOn = false; !goOn;) {
     serviceHost(true);
     checkBreak();
     goOn = std::exchange(rt.input.keys, KeyQueue{}).takeOut(pausesGame);
   }
+  if (holdMusic) holdMusic(false);
   // Shown at once: from here the game draws, and the host shows the screen.
   eraseNotice(picture_, rt.screen);
   presentNow();

@@ -34,4 +34,9 @@ class Pause final : public SourceAround {
   IndexedScreen picture_;  // what the window shows while the game is held
 };
 
+// How the music of a held game stops where it is (true) and plays on from
+// there (false). The module player kit is a library of its own, which the
+// editor goes without: musicInit sets this.
+extern void (*holdMusic)(bool held);
+
 }  // namespace platform

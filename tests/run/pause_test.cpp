@@ -17,6 +17,7 @@
 #include "replay/replay.h"
 #include "run/pause.h"
 #include "scripted_keys.h"
+#include "services/music_kit.h"
 #include "shipped_data.h"
 
 namespace {
@@ -211,7 +212,7 @@ TEST(PauseOfARun, OnlyARunWhoseSettingsSaySoPauses) {
 class PausedRecording : public ::testing::Test {
  protected:
   void SetUp() override {
-    // SDL's dummy driver: a device, no sound card.
+    // SDL's dummy driver: a device whose music can be held, no sound card.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     readScoresWith(finalScores);
     copyShippedData();
@@ -232,7 +233,10 @@ class PausedRecording : public ::testing::Test {
     host.key(2 * second, '2');
     if (paused) {
       host.key(3 * second, 'p');
+      host.at(4 * second, [](platform::Input&) { EXPECT_EQ(platform::musicOutput(), platform::MusicOutput::held); });
       host.key(5 * second, 'p');
+      host.at(6 * second,
+              [](platform::Input&) { EXPECT_EQ(platform::musicOutput(), platform::MusicOutput::playing); });
     }
     host.key(30 * second, ' ');
     host.key(31 * second, 27);
