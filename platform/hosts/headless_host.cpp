@@ -85,10 +85,25 @@ void HeadlessHost::pollInput(Input& input, int64_t restUntil, int) {
 }
 
 void HeadlessHost::present(IndexedScreen& screen, const CursorImage& cursor) {
-  screen.takeChanges();
+  IndexedScreen::Changes changes = screen.takeChanges();
+  if (changes.palette) {
+    shownPalette_ = screen.palette();
+    changes.areas.assign(1, Rect{0, 0, screenWidth - 1, screenHeight - 1});
+  }
+  for (const Rect& area : changes.areas)
+    for (int y = area.y1; y <= area.y2; ++y)
+      std::copy(screen.row(y) + area.x1, screen.row(y) + area.x2 + 1, &shownPixels_[y * screenWidth + area.x1]);
   lastCursor_ = cursor;
   ++presents_;
   lastPresentAt_ = now_;
+}
+
+IndexedScreen HeadlessHost::shown() const {
+  IndexedScreen picture;
+  for (int y = 0; y < screenHeight; ++y)
+    for (int x = 0; x < screenWidth; ++x) picture.setPixel(x, y, shownPixels_[y * screenWidth + x]);
+  for (int i = 0; i < 16; ++i) picture.setPaletteEntry(i, shownPalette_[i]);
+  return picture;
 }
 
 bool HeadlessHost::sleepUntil(int64_t micros, int) {

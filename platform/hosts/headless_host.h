@@ -2,6 +2,7 @@
 // over waits and rests, and input scripted at virtual times.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -42,6 +43,9 @@ class HeadlessHost : public Host {
   int polls() const { return polls_; }
   bool windowOpen() const { return windowOpen_; }
   const CursorImage& lastCursor() const { return lastCursor_; }
+  // What a window would show: each present's changed areas of the screen it
+  // was given, all of it for a new palette.
+  IndexedScreen shown() const;
 
   bool openWindow() override;
   void closeWindow() override { windowOpen_ = false; }
@@ -70,6 +74,9 @@ class HeadlessHost : public Host {
   int64_t lastPresentAt_ = -1;
   int sleeps_ = 0, polls_ = 0;
   CursorImage lastCursor_;
+  // Kept as bare pixels, which a present copies a row at a time.
+  std::array<uint8_t, screenWidth * screenHeight> shownPixels_{};
+  std::array<Rgb6, 16> shownPalette_ = standardPalette;
 };
 
 }  // namespace platform

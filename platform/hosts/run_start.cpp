@@ -2,6 +2,7 @@
 
 #include "online/net_play.h"
 #include "replay/replay.h"
+#include "run/pause.h"
 #include "services/runtime.h"
 
 namespace platform {
@@ -12,8 +13,10 @@ void startRun(const char* programName, const Options& options, std::unique_ptr<H
   installHost(std::move(host), std::move(settings));
   installInterruptHandler();
   // An online session holds the live run until its first game; a recording
-  // notes whatever answers.
+  // notes whatever answers. Online games never pause: every machine plays
+  // each tick. A replay takes the run's place, pause and all.
   startOnline(programName, options);
+  if (options.run.pauses && !playsOnline(options)) useSource(std::make_unique<Pause>(std::move(runtime().source)));
   startReplays(programName, options);
 }
 

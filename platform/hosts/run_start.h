@@ -10,8 +10,8 @@
 namespace platform {
 
 // Installs the host and chooses, once, where the run's answers come from: the
-// run as it happens, an online session around it, a replay instead, and a
-// recorder around any of them.
+// run as it happens, an online session around it or else a pause when the
+// run's games pause, a replay instead, and a recorder around any of them.
 void startRun(const char* programName, const Options& options, std::unique_ptr<Host> host);
 
 // The program's name, and the level file the editor was given after it, so

@@ -55,8 +55,10 @@ uint64_t rulesIdentity() {
   return hash;
 }
 
+bool playsOnline(const Options& options) { return options.hostPort || !options.joinHost.empty(); }
+
 void startOnline(const std::string& program, const Options& options) {
-  if (!options.hostPort && options.joinHost.empty()) return;
+  if (!playsOnline(options)) return;
   auto owned = std::make_unique<OnlinePlay>(program, std::move(runtime().source));
   OnlinePlay& online = *owned;
   useSource(std::move(owned));

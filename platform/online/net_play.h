@@ -25,6 +25,9 @@ namespace platform {
 // could not host or join, was refused, lost its host, or went out of step.
 inline constexpr int onlineFailed = 200;
 
+// The command line hosts or joins an online game.
+bool playsOnline(const Options& options);
+
 // Hosts or joins as the command line asks, around the run's source: a joiner
 // takes the host's pace and first level. One that cannot ends the program
 // with one line and status onlineFailed.

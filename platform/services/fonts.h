@@ -18,6 +18,10 @@ namespace platform {
 extern const uint8_t glyphs8x8[256][8];
 extern const uint8_t glyphs8x16[256][16];
 
+// The 8 x 8 glyphs magnified by `size`, their top-left at (x, y); the rest of
+// each glyph's box stays as it was.
+void drawBitmapText(IndexedScreen& screen, int x, int y, std::string_view text, int size, uint8_t colour);
+
 // A vector font as stored in a .CHR file. Sizes 1..10 magnify by the classic
 // factors: 1: 3/5, 2: 2/3, 3: 3/4, 4: 1, 5: 4/3, 6: 5/3, 7: 2, 8: 5/2, 9: 3, 10: 4.
 class StrokedFont {

@@ -32,6 +32,8 @@ const StrokedFont* currentStrokedFont(const GraphicsState& g) {
   return g.font == strokedSansFont && g.sans ? &*g.sans : nullptr;
 }
 
+}  // namespace
+
 void drawBitmapText(IndexedScreen& screen, int x, int y, std::string_view text, int size,
                     uint8_t colour) {
   for (const char ch : text) {
@@ -48,7 +50,6 @@ void drawBitmapText(IndexedScreen& screen, int x, int y, std::string_view text, 
   }
 }
 
-}  // namespace
 }  // namespace platform
 
 using platform::runtime;

@@ -29,6 +29,12 @@ class KeyQueue {
   bool holds(uint8_t code) const {
     return std::any_of(keys_.begin(), keys_.end(), [code](const PcKey& k) { return k.code == code; });
   }
+  // Takes the keys that `which` picks out, wherever they wait; true if there
+  // was one. The second code of a key half taken stays.
+  template <typename Pick>
+  bool takeOut(Pick which) {
+    return std::erase_if(keys_, which) > 0;
+  }
   void clear();
 
  private:

@@ -16,8 +16,10 @@
 
 #include "console.h"
 #include "data_files.h"
-#include "services/music_player.h"
 #include "run/named_file.h"
+#include "run/pause.h"
+#include "services/music_kit.h"
+#include "services/music_player.h"
 #include "services/runtime.h"
 #include "services/sound_devices.h"
 
@@ -50,6 +52,19 @@ class MusicKit {
     if (!player_) return platform::musicStatus::notAModule;
     if (device != silentOutput && size_t(device) <= devices_.size()) open(devices_[size_t(device) - 1], rate);
     return platform::musicStatus::playing;
+  }
+
+  // Paused, the device plays silence without asking for more of the song.
+  void hold(bool held) {
+    if (device_ != 0) SDL_PauseAudioDevice(device_, held ? 1 : 0);
+  }
+
+  platform::MusicOutput output() const {
+    switch (device_ == 0 ? SDL_AUDIO_STOPPED : SDL_GetAudioDeviceStatus(device_)) {
+      case SDL_AUDIO_PLAYING: return platform::MusicOutput::playing;
+      case SDL_AUDIO_PAUSED: return platform::MusicOutput::held;
+      default: return platform::MusicOutput::none;
+    }
   }
 
   void stop() {
@@ -100,7 +115,12 @@ std::string shortened(const std::string& name) {
 
 }  // namespace
 
-void musicInit() { kit().findDevices(); }
+void musicInit() {
+  kit().findDevices();
+  platform::holdMusic = [](bool held) { kit().hold(held); };
+}
+
+platform::MusicOutput platform::musicOutput() { return kit().output(); }
 
 namespace {
 

@@ -52,6 +52,7 @@ void installHost(std::unique_ptr<Host> host, RunSettings settings) {
   rt.lastPresent = rt.lastPoll = -1'000'000;
   rt.source.reset();
   rt.source = liveSource(rt.settings);
+  rt.shownInstead = nullptr;
   rt.host = std::move(host);
   interrupted = 0;
   closeAsked = 0;
@@ -68,25 +69,29 @@ void installInterruptHandler() {
 
 namespace {
 
-bool presentPending(const Runtime& rt) {
-  return rt.graphics.open && (rt.screen.changed() || rt.cursorChanged || rt.host->needsPresent()) &&
+IndexedScreen& shown(Runtime& rt) { return rt.shownInstead ? *rt.shownInstead : rt.screen; }
+
+bool presentPending(Runtime& rt) {
+  return rt.graphics.open && (shown(rt).changed() || rt.cursorChanged || rt.host->needsPresent()) &&
          !rt.source->terms().hidesScreen;
 }
 
 }  // namespace
 
 int64_t presentDue() {
-  const Runtime& rt = theRuntime;
+  Runtime& rt = theRuntime;
   return presentPending(rt) ? rt.lastPresent + presentIntervalMicros : std::numeric_limits<int64_t>::max();
 }
 
 void presentIfDue() {
+  if (theRuntime.host->nowMicros() >= presentDue()) presentNow();
+}
+
+void presentNow() {
   Runtime& rt = theRuntime;
-  const int64_t now = rt.host->nowMicros();
-  if (now < presentDue()) return;
-  rt.host->present(rt.screen, rt.cursor);
+  rt.host->present(shown(rt), rt.cursor);
   rt.cursorChanged = false;
-  rt.lastPresent = now;
+  rt.lastPresent = rt.host->nowMicros();
 }
 
 void serviceHost(bool idle) {

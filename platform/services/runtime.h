@@ -50,6 +50,10 @@ struct Runtime {
   int cursorLevel = -1;        // shown while 0; drivers count hides below it
   PressLatch pressLatch;
   std::unique_ptr<Source> source;  // where the run's answers come from
+  // While set, the host shows this in place of the screen: the screen with
+  // something over it that the game must never read back, as a paused
+  // game's notice.
+  IndexedScreen* shownInstead = nullptr;
   // The game began a tick, or a new picture, and has not yet looked at the keys.
   bool lookDue = false;
   int idlePolls = 0;  // polls in a row that found nothing and did nothing else
@@ -78,6 +82,8 @@ void serviceHost(bool idle);
 int64_t presentDue();
 // The part of serviceHost that shows what changed, without looking for input.
 void presentIfDue();
+// Shows what changed now, due or not.
+void presentNow();
 // A service did some work; polling after it is not idle.
 inline void noteActivity() { runtime().idlePolls = 0; }
 

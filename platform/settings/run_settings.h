@@ -22,6 +22,7 @@ struct RunSettings {
   KeyBindings keys;                     // who steers with which key, for the title's chart
   std::array<Skill, steeringPlayers> computerSkills{};  // the players the computer steers, and how well
   std::optional<uint32_t> seed;         // the run's random seed, else the clock's
+  bool pauses = false;  // P and a pad's Start pause a game: games started from the setup screen
 };
 
 }  // namespace platform

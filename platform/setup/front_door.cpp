@@ -136,6 +136,7 @@ std::string chosenOptions(const SetupChoices& choices, Options& options) {
   options.run.speedPercent = choices.speedPercent;
   options.run.levelFolder = choices.levelFolder;
   options.run.soundDevice = choices.musicDevice;
+  options.run.pauses = choices.mode == PlayMode::local;
   options.hostPort.reset();
   options.joinHost.clear();
   if (choices.mode == PlayMode::host) options.hostPort = net::defaultPort;

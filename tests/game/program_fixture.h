@@ -4,14 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <initializer_list>
-#include <string>
-
 #include "hosts/headless_host.h"
 #include "level_files.h"
 #include "music_recorder.h"
+#include "shipped_data.h"
 #include "test_support.h"
 
 class ProgramTest : public ::testing::Test {
@@ -21,15 +17,6 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override {
     host = &startHeadless(false);
     musicRecorder::reset();
-  }
-
-  // Copies every shipped data file but those named.
-  static void copyShippedData(std::initializer_list<std::string> except = {}) {
-    for (const auto& entry : std::filesystem::directory_iterator(SHIPPED_DATA_DIR)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "CMakeLists.txt" || std::find(except.begin(), except.end(), name) != except.end()) continue;
-      std::filesystem::copy_file(entry.path(), name, std::filesystem::copy_options::overwrite_existing);
-    }
   }
 
   ScratchDirectory dir;

@@ -38,6 +38,7 @@
 #include "hosts/headless_host.h"
 #include "program.h"
 #include "hosts/run_start.h"
+#include "scripted_keys.h"
 #include "run/source.h"
 #include "services/runtime.h"
 #include "settings/options.h"
@@ -133,39 +134,6 @@ class TypingHost : public platform::HeadlessHost {
              stderr);
   std::exit(2);
 }
-
-// The headless host's script goes by its clock, which tells no tick from
-// another while the machines wait for each other; the run's source alone is
-// told of each look as it comes. Around it, a look's keys go into the key
-// queue before the source takes this machine's keys from there; looks are
-// counted as the recorder counts them, from each game's start.
-class ScriptedKeys final : public platform::SourceAround {
- public:
-  ScriptedKeys(std::unique_ptr<platform::Source> answers, std::multimap<uint32_t, uint8_t> keys)
-      : SourceAround(std::move(answers)), keys_(std::move(keys)) {}
-
-  void keysAsked(bool look) override {
-    if (look && inGame_) {
-      const auto [first, last] = keys_.equal_range(++looks_);
-      for (auto key = first; key != last; ++key) platform::runtime().input.keys.push({key->second, 0});
-    }
-    inner().keysAsked(look);
-  }
-  void gameStarted() override {
-    inGame_ = true;
-    looks_ = 0;
-    inner().gameStarted();
-  }
-  void gameEnded() override {
-    inGame_ = false;
-    inner().gameEnded();
-  }
-
- private:
-  std::multimap<uint32_t, uint8_t> keys_;  // codes by the look they come before
-  bool inGame_ = false;
-  uint32_t looks_ = 0;
-};
 
 // TICK:CODE,... as --keys gives them.
 std::multimap<uint32_t, uint8_t> scriptedKeys(const char* list) {

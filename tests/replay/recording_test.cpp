@@ -26,16 +26,12 @@
 #include "program.h"
 #include "recorded_numbers.h"
 #include "services/runtime.h"
+#include "shipped_data.h"
 #include "test_support.h"
 
 namespace {
 
 constexpr int64_t second = 1'000'000;
-
-std::vector<uint8_t> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class Recording : public ::testing::Test {
  protected:
@@ -43,8 +39,7 @@ class Recording : public ::testing::Test {
     // No sound card's thread: death tests fork.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     readScoresWith(finalScores, finalLevel);
-    for (const auto& entry : std::filesystem::directory_iterator(SHIPPED_DATA_DIR))
-      if (entry.path().filename() != "CMakeLists.txt") std::filesystem::copy_file(entry.path(), entry.path().filename());
+    copyShippedData();
     host = &startHeadless(false);
     game = GameState{};
   }

@@ -8,9 +8,12 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "environment.h"
 #include "music.h"
+#include "run/pause.h"
+#include "services/music_kit.h"
 #include "services/music_player.h"
 
 namespace {
@@ -99,6 +102,37 @@ TEST_F(MusicKit, StopWithNothingPlayingDoesNothing) {
   musicStop();
   musicStop();
   EXPECT_EQ(start(silent, shipped), status::playing);
+}
+
+// A paused game's music is held where it is on its device and plays on from
+// there; silent output has nothing to hold, and a held module stopped leaves
+// the next one to play.
+TEST_F(MusicKit, HoldsTheMusicOnItsDeviceUntilLetGo) {
+  using platform::MusicOutput;
+  ASSERT_NE(platform::holdMusic, nullptr) << "musicInit gives the platform the kit's hold";
+  const struct {
+    const char* what;
+    int16_t device;
+    std::vector<bool> holds;
+    MusicOutput output;
+  } cases[] = {
+      {"started", firstDevice, {}, MusicOutput::playing},
+      {"held", firstDevice, {true}, MusicOutput::held},
+      {"held twice", firstDevice, {true, true}, MusicOutput::held},
+      {"held and let go", firstDevice, {true, false}, MusicOutput::playing},
+      {"let go unheld", firstDevice, {false}, MusicOutput::playing},
+      {"silent output held", silent, {true}, MusicOutput::none},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(start(c.device, shipped), status::playing) << c.what;
+    for (const bool held : c.holds) platform::holdMusic(held);
+    EXPECT_EQ(platform::musicOutput(), c.output) << c.what;
+    musicStop();
+    EXPECT_EQ(platform::musicOutput(), MusicOutput::none) << c.what;
+  }
+  platform::holdMusic(true);  // nothing plays: nothing to hold
+  ASSERT_EQ(start(firstDevice, shipped), status::playing);
+  EXPECT_EQ(platform::musicOutput(), MusicOutput::playing);
 }
 
 TEST_F(MusicKit, DeviceNumbersBeyondTheListPlaySilently) {

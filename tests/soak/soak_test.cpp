@@ -24,6 +24,7 @@
 #include "play.h"
 #include "services/fonts.h"
 #include "services/runtime.h"
+#include "shipped_data.h"
 #include "test_support.h"
 
 namespace {
@@ -313,13 +314,6 @@ class Soak : public ::testing::Test {
   void SetUp() override {
     host = &startHeadless();
     game = GameState{};
-  }
-
-  static void copyShippedData() {
-    for (const auto& entry : std::filesystem::directory_iterator(SHIPPED_DATA_DIR)) {
-      const std::string name = entry.path().filename().string();
-      if (name != "CMakeLists.txt") std::filesystem::copy_file(entry.path(), name);
-    }
   }
 
   // As runGames starts a game of four.

@@ -100,10 +100,10 @@ std::string saveScreen(const std::string& name) {
   return path;
 }
 
-::testing::AssertionResult matchesGolden(const std::string& name) {
+::testing::AssertionResult matchesGolden(const std::string& name, const platform::IndexedScreen& picture) {
   const std::string golden = std::string(TEST_DATA_DIR) + "/golden/" + name + ".png";
   if (std::getenv("ZIGWURM_UPDATE_GOLDEN") != nullptr) {
-    platform::writeScreenPng(currentScreen(), golden);
+    platform::writeScreenPng(picture, golden);
     return ::testing::AssertionSuccess() << "rewrote " << golden;
   }
   const auto expected = platform::readIndexedPng(golden);
@@ -111,13 +111,13 @@ std::string saveScreen(const std::string& name) {
   int differing = 0, firstX = -1, firstY = -1;
   for (int y = 0; y < platform::screenHeight; ++y) {
     for (int x = 0; x < platform::screenWidth; ++x) {
-      if (expected->indices[y * platform::screenWidth + x] == currentScreen().pixel(x, y)) continue;
+      if (expected->indices[y * platform::screenWidth + x] == picture.pixel(x, y)) continue;
       if (differing++ == 0) firstX = x, firstY = y;
     }
   }
   if (differing == 0) return ::testing::AssertionSuccess();
   const std::string actual = name + "-actual.png";
-  platform::writeScreenPng(currentScreen(), actual);
+  platform::writeScreenPng(picture, actual);
   return ::testing::AssertionFailure() << differing << " pixels differ from " << golden
                                        << ", the first at (" << firstX << ", " << firstY
                                        << "); the picture is in " << actual;

@@ -31,8 +31,10 @@ bool showsText(int x, int y, std::string_view text, int colour, int size = 1, in
 // returns its path, for a person to look at.
 std::string saveScreen(const std::string& name);
 
-// Compares the screen's colour numbers and palette with the golden image
-// tests/data/golden/NAME.png. On a mismatch writes NAME-actual.png in the
-// current folder. To make or renew a golden image after a deliberate change of
-// the picture, run the test with ZIGWURM_UPDATE_GOLDEN=1 and look at the result.
-::testing::AssertionResult matchesGolden(const std::string& name);
+// Compares the screen's colour numbers (or another picture's, such as what the
+// host was given to show) with the golden image tests/data/golden/NAME.png.
+// On a mismatch writes NAME-actual.png in the current folder. To make or renew
+// a golden image after a deliberate change of the picture, run the test with
+// ZIGWURM_UPDATE_GOLDEN=1 and look at the result.
+::testing::AssertionResult matchesGolden(const std::string& name,
+                                         const platform::IndexedScreen& picture = currentScreen());
