@@ -38,10 +38,6 @@ wait_for_pixels "$window" setup.png "600 470 $blue"
 xdotool key --window "$window" Return
 # The final scores: "Player 1 Score:" in player 1's colour, no arena, and no
 # setup screen's Start button.
-count_pixels() {
-  convert "$1" -crop "$2" +repage -fill black +opaque "rgb($3)" -fill white -opaque "rgb($3)" \
-    -format '%[fx:int(mean*w*h+0.5)]' info:
-}
 scores=
 for _ in $(seq 150); do
   if import -window "$window" scores.png 2>/dev/null && expect_pixel scores.png 2 200 "$blue" 2>/dev/null &&

@@ -16,12 +16,6 @@ mkdir mylevels
 export SDL_AUDIODRIVER=dummy
 lightRed="255,85,85" blue="0,0,170" white="255,255,255"
 
-# count_pixels FILE GEOMETRY "R,G,B": pixels of that colour in the region.
-count_pixels() {
-  convert "$1" -crop "$2" +repage -fill black +opaque "rgb($3)" -fill white -opaque "rgb($3)" \
-    -format '%[fx:int(mean*w*h+0.5)]' info:
-}
-
 # The editor on a level of its own naming: the arena starts empty, the title
 # names the file, and the prompt row says how to use it until the first press.
 "$leveledit" mylevels/LEV1.DAT &

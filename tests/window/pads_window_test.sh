@@ -21,12 +21,6 @@ trap 'exec 3>&- 2>/dev/null || true; [ -z "$pid" ] || kill "$pid" 2>/dev/null ||
 cd "$work"
 cp "$build"/LEV1.DAT "$build"/DIDAZOV.AVI "$build"/SANS.CHR .
 
-# count_pixels FILE GEOMETRY "R,G,B": pixels of that colour in the region.
-count_pixels() {
-  convert "$1" -crop "$2" +repage -fill black +opaque "rgb($3)" -fill white -opaque "rgb($3)" \
-    -format '%[fx:int(mean*w*h+0.5)]' info:
-}
-
 # Each worm has left the line it started on, as its player turned it: player 1
 # (start 20, 20 right) down, 2 (60, 41 left) up, 3 (60, 8 down) left, 4 (20, 53
 # up) right. Below the status bar only. At a tenth of the speed each has some

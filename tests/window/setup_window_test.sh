@@ -19,11 +19,6 @@ trap 'exec 3>&- 2>/dev/null || true; stop_xvfb; [ -z "$pid" ] || kill -9 "$pid" 
 # 184; the chosen line has a light blue bar behind its choice.
 line_y() { echo $((62 + 20 * $1 + 8)); }
 
-count_pixels() {
-  convert "$1" -crop "$2" +repage -fill black +opaque "rgb($3)" -fill white -opaque "rgb($3)" \
-    -format '%[fx:int(mean*w*h+0.5)]' info:
-}
-
 # wait_for_setup FILE: the setup screen, its "Player 1" in player 1's colour.
 wait_for_setup() {
   for _ in $(seq 150); do

@@ -123,6 +123,12 @@ wait_exit() {
   fi
 }
 
+# count_pixels FILE GEOMETRY "R,G,B": pixels of that colour in the region.
+count_pixels() {
+  convert "$1" -crop "$2" +repage -fill black +opaque "rgb($3)" -fill white -opaque "rgb($3)" \
+    -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
 # wait_for_pixels WINDOW FILE "X Y R,G,B"...: screenshots of the window into
 # FILE until every pixel given has its colour; gives up after about 30 s.
 wait_for_pixels() {

@@ -13,12 +13,6 @@ shots=$(mktemp -d)
 pid=
 trap 'stop_xvfb; [ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$shots"' EXIT
 
-# count_pixels FILE GEOMETRY "R,G,B": pixels of that colour in the region.
-count_pixels() {
-  convert "$1" -crop "$2" +repage -fill black +opaque "rgb($3)" -fill white -opaque "rgb($3)" \
-    -format '%[fx:int(mean*w*h+0.5)]' info:
-}
-
 # shot NAME "X Y R,G,B"...: waits until the window shows those pixels and
 # prints the name of the screenshot that showed them.
 shot() {
