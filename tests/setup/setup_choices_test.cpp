@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -270,9 +272,18 @@ class FailedSetupSave : public testing::Test {
 };
 
 TEST_F(FailedSetupSave, AReadOnlyFolderKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes in read-only folders";
+  ::chmod(".", 0755);
   ::chmod("zigwurm", 0555);
-  expectTheSaveFails({}, "Permission denied");
+  const auto before = folderContents();
+  // Root writes in read-only folders: the save is tried as nobody.
+  const auto save = [] {
+    badFiles::becomeNobody();
+    std::fprintf(stderr, "%s\n", platform::saveSetupChoices(path, {}).c_str());
+    std::exit(0);
+  };
+  EXPECT_EXIT(save(), testing::ExitedWithCode(0),
+              "^" + path + ": the setup cannot be saved \\(Permission denied\\); the file stays as it was\n$");
+  EXPECT_EQ(folderContents(), before);
   ::chmod("zigwurm", 0700);
 }
 
