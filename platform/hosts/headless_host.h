@@ -35,7 +35,7 @@ class HeadlessHost : public Host {
   // How long the program may wait for input that is not scripted before the
   // host gives up (aborts), in virtual microseconds.
   void setIdleLimit(int64_t micros) { idleLimit_ = micros; }
-  void setKeyBindings(const KeyBindings& bindings) { bindings_ = bindings; }
+  void bindKeys(const KeyBindings& keys) override { bindings_ = keys; }
 
   int presents() const { return presents_; }
   int64_t lastPresentAt() const { return lastPresentAt_; }

@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class KeyBindings;
+
 struct MouseState {
   int16_t x = 0, y = 0;  // pixels of the 640 x 480 screen
   uint8_t buttons = 0;   // bit 0 left, bit 1 right
@@ -79,6 +81,8 @@ class Host {
   virtual void showNotice(const std::string& /*line*/) {}
   // The players that pads steer, in the order pads came (PadPlayers::seat).
   virtual void seatPads(const std::vector<int>& /*players*/) {}
+  // Which physical keys type which steering codes from now on.
+  virtual void bindKeys(const KeyBindings& /*keys*/) {}
 };
 
 }  // namespace platform

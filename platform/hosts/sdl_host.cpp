@@ -73,6 +73,7 @@ class SdlHost : public Host {
   bool sleepUntil(int64_t micros, int wake) override;
   void showNotice(const std::string& line) override;
   void seatPads(const std::vector<int>& players) override { pads_.seat(players); }
+  void bindKeys(const KeyBindings& keys) override { options_.run.keys = keys; }
 
  private:
   static constexpr int64_t padLookMicros = 20'000;

@@ -39,15 +39,21 @@ class KeptWindow final : public Host {
   bool sleepUntil(int64_t micros, int wake) override { return host_->sleepUntil(micros, wake); }
   void showNotice(const std::string& line) override { host_->showNotice(line); }
   void seatPads(const std::vector<int>& players) override { host_->seatPads(players); }
+  void bindKeys(const KeyBindings& keys) override { host_->bindKeys(keys); }
 
  private:
   std::unique_ptr<Host> host_;
 };
 
-// How a game chosen here ended, for the table of the best.
+// What became of a run chosen here: whether its game began, and how a game
+// here ended, for the table of the best.
 struct GameOver {
   std::vector<int16_t> scores;
   int16_t level = 0;
+};
+struct RunSeen {
+  bool local = false, started = false;
+  std::optional<GameOver> over;
 };
 
 // A run chosen on the setup screen. A game here begins with the players
@@ -57,12 +63,14 @@ struct GameOver {
 // keeps its title: its host starts it when the others are there.
 class SetupRun final : public SourceAround {
  public:
-  SetupRun(std::unique_ptr<Source> inner, const SetupChoices& choices, std::optional<GameOver>& gameOver)
+  SetupRun(std::unique_ptr<Source> inner, const SetupChoices& choices, RunSeen& seen)
       : SourceAround(std::move(inner)),
         local_(choices.mode == PlayMode::local),
         players_(playerCount(choices)),
         musicDevice_(choices.musicDevice),
-        gameOver_(gameOver) {}
+        seen_(seen) {
+    seen_ = {.local = local_, .started = false, .over = std::nullopt};
+  }
 
   bool keyWaiting() override { return answer() || inner().keyWaiting(); }
   std::optional<uint8_t> nextKey() override {
@@ -87,11 +95,12 @@ class SetupRun final : public SourceAround {
   }
   void gameStarted() override {
     inner().gameStarted();
+    seen_.started = true;
     stage_ = Stage::playing;
   }
   void gameEnded() override {
     inner().gameEnded();
-    if (local_) gameOver_ = GameOver{finalScoresShown(), levelReached()};
+    if (local_) seen_.over = GameOver{finalScoresShown(), levelReached()};
     stage_ = Stage::over;
   }
 
@@ -108,7 +117,7 @@ class SetupRun final : public SourceAround {
   const bool local_;
   const int16_t players_;
   const int16_t musicDevice_;
-  std::optional<GameOver>& gameOver_;
+  RunSeen& seen_;
   Stage stage_ = Stage::starting;
 };
 
@@ -177,23 +186,32 @@ class FrontDoor {
     openGraphics(vgaDriver, vgaHighMode, "");
     if (!runtime().graphics.open) haltProgram(1);
     setBackgroundColour(1);
+    // Names and paths are typed on the keys as they are labelled; moved keys
+    // are for steering.
+    runtime().host->bindKeys(KeyBindings{});
+    if (seen_.local && !seen_.started) say("the game could not start: its music did not load");
     keepScores();
     runtime().host->seatPads(padSeatsOnSetupScreen);
-    SetupScreenFacts facts{commandLine_.run.keys, soundDeviceNames(), reachableAddresses(), scores_, notice_};
+    SetupScreenFacts facts{commandLine_.run.keys, soundDeviceNames(), reachableAddresses(), scores_, notice_,
+                           commandLine_.run.firstLevel};
+    // An output no longer there would play nowhere, unsaid.
+    choices_.musicDevice = int16_t(std::min<size_t>(size_t(choices_.musicDevice), facts.soundDevices.size()));
     Options run = commandLine_;
     for (;;) {
-      if (!chooseOnSetupScreen(choices_, facts)) haltProgram(0);
+      const bool start = chooseOnSetupScreen(choices_, facts);
+      if (const std::string problem = saveSetupChoices(choicesPath_, choices_); !problem.empty()) say(problem);
+      if (!start) haltProgram(0);
       run = commandLine_;
       facts.notice = chosenOptions(choices_, run);
       if (facts.notice.empty()) break;
     }
     notice_.clear();
-    if (const std::string problem = saveSetupChoices(choicesPath_, choices_); !problem.empty()) say(problem);
     lastChoices_ = choices_;
     std::unique_ptr<Host> kept = std::move(runtime().host);
     kept->seatPads(padSeats(choices_));
+    kept->bindKeys(commandLine_.run.keys);
     startRun(programName_, run, std::move(kept));
-    useSource(std::make_unique<SetupRun>(std::move(runtime().source), choices_, gameOver_));
+    useSource(std::make_unique<SetupRun>(std::move(runtime().source), choices_, seen_));
   }
 
   void next() {
@@ -211,19 +229,22 @@ class FrontDoor {
 
   // A name for each person whose score of the game just played made the
   // table; the computer's scores are not kept.
+  // Each name is saved as it is given, into the table as the file has it
+  // then, which another window may have changed.
   void keepScores() {
-    if (!gameOver_) return;
-    const GameOver over = *std::exchange(gameOver_, std::nullopt);
-    bool changed = false;
+    if (!seen_.over) return;
+    const GameOver over = *std::exchange(seen_.over, std::nullopt);
     for (size_t p = 0; p < over.scores.size() && p < lastChoices_.players.size(); ++p) {
       const Seat seat = lastChoices_.players[p].seat;
       if ((seat != Seat::person && seat != Seat::pad) || !qualifies(scores_, over.scores[p])) continue;
       const auto player = int16_t(p + 1);
       const std::string name = askHighScoreName(player, over.scores[p], seat == Seat::pad);
+      HighScoresRead kept = loadHighScores(highScoresPath(), today());
+      say(kept.problem);
+      scores_ = std::move(kept.scores);
       insertHighScore(scores_, HighScore{over.scores[p], int16_t(lastChoices_.speedPercent), over.level, today(), name});
-      changed = true;
+      say(saveHighScores(highScoresPath(), scores_));
     }
-    if (changed) say(saveHighScores(highScoresPath(), scores_));
   }
 
   const char* programName_;
@@ -232,7 +253,7 @@ class FrontDoor {
   SetupChoices choices_, lastChoices_;
   HighScores scores_;
   std::string notice_;
-  std::optional<GameOver> gameOver_;
+  RunSeen seen_;
 };
 
 std::unique_ptr<FrontDoor> frontDoor;

@@ -10,11 +10,11 @@
 #include "graphics.h"
 #include "rules.h"
 #include "scores/high_scores.h"
+#include "setup/typing.h"
 
 namespace platform {
 namespace {
 
-constexpr uint8_t backspaceCode = 8, enterCode = 13;
 
 // What a pad spells with, in the order its up button steps through.
 constexpr std::string_view padLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
@@ -93,8 +93,7 @@ void drawName(int16_t player, const Name& name) {
 // Whether the key ends the name; else it changes it as typing does.
 bool typed(Name& name, PcKey key) {
   if (key.code == enterCode || key.code == escapeCode) return true;
-  if (key.code == backspaceCode && !name.text.empty()) name.text.pop_back();
-  if (key.code >= ' ' && key.code <= '~' && name.text.size() < longestHighScoreName) name.text += char(key.code);
+  typeInto(name.text, key.code, longestHighScoreName);
   return false;
 }
 

@@ -11,8 +11,10 @@
 #include "controls/key_chart.h"
 #include "graphics.h"
 #include "mouse_driver.h"
+#include "arena.h"
 #include "rules.h"
 #include "setup/high_score_table.h"
+#include "setup/typing.h"
 
 namespace platform {
 namespace {
@@ -28,9 +30,16 @@ constexpr size_t valueColumns = (valueRight - valueX) / 16;
 
 constexpr std::array<int16_t, 9> speeds{25, 50, 75, 100, 125, 150, 200, 300, 400};
 
-// The PC's extended keys, after their 0.
-constexpr uint8_t upScan = 72, downScan = 80, leftScan = 75, rightScan = 77;
-constexpr uint8_t enterCode = 13, backspaceCode = 8, tabCode = 9;
+constexpr uint8_t tabCode = 9;
+
+// Where an extended key's scan code points, as player 3's keys, which were
+// always the arrows, do: up, right, down or left.
+enum Arrow { upArrow, rightArrow, downArrow, leftArrow, noArrow };
+Arrow arrowOf(uint8_t scan) {
+  for (int d = upArrow; d < noArrow; ++d)
+    if (steeringCodes[2][size_t(d)].scan == scan) return Arrow(d);
+  return noArrow;
+}
 
 enum MouseFunction : uint16_t { resetMouse = 0, showCursor = 1, hideCursor = 2, mouseStatus = 3 };
 
@@ -66,7 +75,11 @@ std::string fitted(const std::string& text, size_t columns) {
 class SetupScreen {
  public:
   SetupScreen(SetupChoices& choices, const SetupScreenFacts& facts)
-      : choices_(choices), facts_(facts), message_(facts.notice), folderTyped_(!choices.levelFolder.empty()) {}
+      : choices_(choices),
+        facts_(facts),
+        message_(facts.notice),
+        folder_(choices.levelFolder),
+        folderTyped_(!choices.levelFolder.empty()) {}
 
   bool run() {
     mouseCall(resetMouse);  // the driver's arrow
@@ -110,10 +123,13 @@ class SetupScreen {
     if (code == 0) {
       const uint8_t scan = nextKey();
       if (scan >= '1' && scan <= '4') return tryStart();  // a pad's Start
-      if (scan == upScan) line_ = (line_ + lineCount - 1) % lineCount;
-      if (scan == downScan) line_ = (line_ + 1) % lineCount;
-      if (scan == leftScan) change(-1);
-      if (scan == rightScan) change(1);
+      switch (arrowOf(scan)) {
+        case upArrow: line_ = (line_ + lineCount - 1) % lineCount; break;
+        case downArrow: line_ = (line_ + 1) % lineCount; break;
+        case leftArrow: change(-1); break;
+        case rightArrow: change(1); break;
+        case noArrow: break;
+      }
     } else if (code == escapeCode) {
       return false;
     } else if (code == enterCode) {
@@ -122,8 +138,7 @@ class SetupScreen {
     } else if (code == tabCode) {
       line_ = (line_ + 1) % lineCount;
     } else if (std::string* text = typedText()) {
-      if (code == backspaceCode && !text->empty()) text->pop_back();
-      if (code >= ' ' && code <= '~' && text->size() < longestTyped) text->push_back(char(code));
+      typeInto(*text, code, longestTyped);
     } else if (code == '1' || code == '0') {
       change(code == '1' ? 1 : -1);
     }
@@ -137,7 +152,7 @@ class SetupScreen {
   }
   std::string* typedText() {
     if (!takesText(line_)) return nullptr;
-    return line_ == levelsLine ? &choices_.levelFolder : &choices_.joinAddress;
+    return line_ == levelsLine ? &folder_ : &choices_.joinAddress;
   }
 
   void change(int by) {
@@ -158,8 +173,7 @@ class SetupScreen {
       if (by > 0 && next != speeds.end()) choices_.speedPercent = *next;
       if (by < 0 && before != speeds.begin()) choices_.speedPercent = *(before - 1);
     } else if (line_ == levelsLine) {
-      folderTyped_ = !folderTyped_;
-      if (!folderTyped_) choices_.levelFolder.clear();
+      folderTyped_ = !folderTyped_;  // what was typed stays, for going back to it
     } else if (line_ == musicLine) {
       const size_t outputs = facts_.soundDevices.size() + 1;
       choices_.musicDevice = int16_t(step(std::min(size_t(choices_.musicDevice), outputs - 1), outputs));
@@ -169,6 +183,7 @@ class SetupScreen {
   }
 
   std::optional<bool> tryStart() {
+    choices_.levelFolder = folderTyped_ ? folder_ : "";
     message_ = startProblem();
     if (message_.empty()) return true;
     draw();
@@ -178,13 +193,17 @@ class SetupScreen {
   std::string startProblem() {
     if (choices_.mode == PlayMode::local && playerCount(choices_) == 0) return "Choose at least one player.";
     if (choices_.mode == PlayMode::join && choices_.joinAddress.empty()) return "Type the address of the game to join.";
-    if (folderTyped_) {
+    // A joining machine plays the host's levels.
+    if (folderTyped_ && choices_.mode != PlayMode::join) {
       std::string& folder = choices_.levelFolder;
       if (folder.starts_with("~/"))
-        if (const char* home = std::getenv("HOME")) folder = home + folder.substr(1);
+        if (const char* home = std::getenv("HOME")) folder = folder_ = home + folder.substr(1);
       std::error_code error;
       if (!folder.starts_with('/') || !std::filesystem::is_directory(folder, error))
         return "Levels: type the full path of a folder of level files.";
+      const std::string first = "LEV" + std::to_string(facts_.firstLevel) + ".DAT";
+      if (!std::filesystem::is_regular_file(std::filesystem::path(folder) / first, error))
+        return "Levels: the folder holds no " + first + ".";
     }
     return "";
   }
@@ -204,7 +223,7 @@ class SetupScreen {
     }
     if (line == speedLine)
       return std::to_string(choices_.speedPercent) + " %" + (choices_.speedPercent == 100 ? ", as it always was" : "");
-    if (line == levelsLine) return folderTyped_ ? "Folder " + choices_.levelFolder : "The game's own";
+    if (line == levelsLine) return folderTyped_ ? "Folder " + folder_ : "The game's own";
     if (line == musicLine) {
       const auto device = size_t(choices_.musicDevice);
       if (device == 0) return "Silent";
@@ -268,7 +287,6 @@ class SetupScreen {
     drawText(int16_t(x + (buttonWidth - textWidthOf(label)) / 2), int16_t(buttonTop + 2), label);
   }
 
-  static constexpr FillPattern solidFill{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   static constexpr size_t longestTyped = 200;
 
   SetupChoices& choices_;
@@ -276,6 +294,7 @@ class SetupScreen {
   int line_ = startLine;
   uint16_t buttonsBefore_ = 0;
   std::string message_;
+  std::string folder_;  // as typed, kept while the game's own levels are chosen
   bool folderTyped_;
 };
 

@@ -19,6 +19,7 @@ struct SetupScreenFacts {
   std::vector<std::string> addresses;     // this machine's, for those who join its game
   HighScores scores;
   std::string notice;  // a line to show until the first key, such as a damaged file's
+  int16_t firstLevel = 1;  // the level file a game begins with, which a level folder must hold
 };
 
 // Pads steer player 3 on the screen, whose keys are the arrows, so that their

@@ -76,7 +76,7 @@ TEST_F(Pads, AMovedKeySteersAsTheKeyItStandsFor) {
   platform::SteeringTable<int> keys = platform::defaultSteeringKeys;
   keys[0][0] = platform::usb::a + ('i' - 'a');  // player 1's up on I
   keys[1][2] = platform::usb::keypad1 + 1;      // player 2's down on keypad 2
-  host->setKeyBindings(platform::KeyBindings(keys));
+  host->bindKeys(platform::KeyBindings(keys));
   startGame(2);
   putFood(1, 70, 50);
   host->physicalKey(now(), platform::usb::a + ('w' - 'a'));  // W steers no one now

@@ -109,13 +109,13 @@ TEST_F(Pausing, PauseKeysHoldAGameAtItsLookAndNoOneSeesThem) {
        true, {}},
       {"P that moved keys give player 1 steers", true,
        [](HeadlessHost& h, int64_t now) {
-         h.setKeyBindings(pForUp());
+         h.bindKeys(pForUp());
          h.physicalKey(now, usbP);
        },
        false, {'w'}},
       {"and a pad's Start still pauses", true,
        [&padStartTwice](HeadlessHost& h, int64_t now) {
-         h.setKeyBindings(pForUp());
+         h.bindKeys(pForUp());
          padStartTwice(h, now);
        },
        true, {}},
