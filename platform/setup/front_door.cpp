@@ -196,7 +196,7 @@ class FrontDoor {
                            commandLine_.run.firstLevel};
     // An output no longer there would play nowhere, unsaid.
     choices_.musicDevice = int16_t(std::min<size_t>(size_t(choices_.musicDevice), facts.soundDevices.size()));
-    Options run = commandLine_;
+    Options run;
     for (;;) {
       const bool start = chooseOnSetupScreen(choices_, facts);
       if (const std::string problem = saveSetupChoices(choicesPath_, choices_); !problem.empty()) say(problem);
@@ -206,7 +206,6 @@ class FrontDoor {
       if (facts.notice.empty()) break;
     }
     notice_.clear();
-    lastChoices_ = choices_;
     std::unique_ptr<Host> kept = std::move(runtime().host);
     kept->seatPads(padSeats(choices_));
     kept->bindKeys(commandLine_.run.keys);
@@ -228,21 +227,22 @@ class FrontDoor {
   }
 
   // A name for each person whose score of the game just played made the
-  // table; the computer's scores are not kept.
-  // Each name is saved as it is given, into the table as the file has it
-  // then, which another window may have changed.
+  // table, with the choices it was played with, which the screen has not
+  // changed yet; the computer's scores are not kept. Each name is saved as it
+  // is given, into the table as the file has it then, which another window
+  // may have changed.
   void keepScores() {
     if (!seen_.over) return;
     const GameOver over = *std::exchange(seen_.over, std::nullopt);
-    for (size_t p = 0; p < over.scores.size() && p < lastChoices_.players.size(); ++p) {
-      const Seat seat = lastChoices_.players[p].seat;
+    for (size_t p = 0; p < over.scores.size() && p < choices_.players.size(); ++p) {
+      const Seat seat = choices_.players[p].seat;
       if ((seat != Seat::person && seat != Seat::pad) || !qualifies(scores_, over.scores[p])) continue;
       const auto player = int16_t(p + 1);
       const std::string name = askHighScoreName(player, over.scores[p], seat == Seat::pad);
       HighScoresRead kept = loadHighScores(highScoresPath(), today());
       say(kept.problem);
       scores_ = std::move(kept.scores);
-      insertHighScore(scores_, HighScore{over.scores[p], int16_t(lastChoices_.speedPercent), over.level, today(), name});
+      insertHighScore(scores_, HighScore{over.scores[p], choices_.speedPercent, over.level, today(), name});
       say(saveHighScores(highScoresPath(), scores_));
     }
   }
@@ -250,7 +250,7 @@ class FrontDoor {
   const char* programName_;
   const Options commandLine_;
   const std::string choicesPath_;
-  SetupChoices choices_, lastChoices_;
+  SetupChoices choices_;
   HighScores scores_;
   std::string notice_;
   RunSeen seen_;
