@@ -605,12 +605,16 @@ TEST_F(Online, APingThatComesInAWaitIsAnsweredInIt) {
     EXPECT_GE(host.nowMicros() - start, c.leastMicros);
     // Once: the ping was taken, and the wait went on.
     EXPECT_EQ(host.woken(), 1);
-    // Nothing here is pumped from now on: the pong went out in the wait.
+    // Nothing here is pumped from now on: the pong went out in the wait. The
+    // peer's session pinged as hosts do while this machine joined, on a slow
+    // machine (a sanitizer's) late enough that its pong may come first: only
+    // the answer to this ping counts.
+    const std::optional<platform::net::Message> pong = platform::net::Pong{stamp};
     std::optional<platform::net::Message> answer;
-    for (const int64_t until = platform::realMicros() + 5 * secondMicros; !answer && platform::realMicros() < until;)
+    for (const int64_t until = platform::realMicros() + 5 * secondMicros; answer != pong && platform::realMicros() < until;)
       if (auto event = peer_->transport().poll(10'000); event && event->kind == platform::net::TransportEvent::Kind::received)
         answer = platform::net::decode(event->data);
-    EXPECT_EQ(answer, std::optional<platform::net::Message>(platform::net::Pong{stamp}));
+    EXPECT_EQ(answer, pong);
   }
 }
 
