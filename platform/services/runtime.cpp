@@ -53,6 +53,8 @@ void installHost(std::unique_ptr<Host> host, RunSettings settings) {
   rt.source.reset();
   rt.source = liveSource(rt.settings);
   rt.shownInstead = nullptr;
+  rt.overlay = {};
+  rt.overlaid = {};
   rt.host = std::move(host);
   interrupted = 0;
   closeAsked = 0;
@@ -69,7 +71,7 @@ void installInterruptHandler() {
 
 namespace {
 
-IndexedScreen& shown(Runtime& rt) { return rt.shownInstead ? *rt.shownInstead : rt.screen; }
+IndexedScreen& shown(Runtime& rt) { return rt.shownInstead ? *rt.shownInstead : rt.overlaid.shownOver(rt.screen); }
 
 bool presentPending(Runtime& rt) {
   return rt.graphics.open && (shown(rt).changed() || rt.cursorChanged || rt.host->needsPresent()) &&

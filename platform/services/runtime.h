@@ -8,6 +8,7 @@
 #include "hosts/host.h"
 #include "run/source.h"
 #include "services/fonts.h"
+#include "services/overlay.h"
 #include "services/screen.h"
 #include "settings/run_settings.h"
 
@@ -54,6 +55,9 @@ struct Runtime {
   // something over it that the game must never read back, as a paused
   // game's notice.
   IndexedScreen* shownInstead = nullptr;
+  // Else, while one is shown, the screen under an online session's words.
+  Overlay overlay;
+  OverlaidPicture overlaid;
   // The game began a tick, or a new picture, and has not yet looked at the keys.
   bool lookDue = false;
   int idlePolls = 0;  // polls in a row that found nothing and did nothing else
