@@ -1,6 +1,10 @@
 #include "online/net_transport.h"
 
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <chrono>
@@ -238,6 +242,21 @@ std::unique_ptr<Transport> enetConnect(const std::string& hostName, uint16_t por
 Traffic enetTraffic(const Transport& transport) {
   const auto* enet = dynamic_cast<const EnetTransport*>(&transport);
   return enet ? enet->traffic() : Traffic{};
+}
+
+std::vector<std::string> reachableAddresses() {
+  std::vector<std::string> addresses;
+  ifaddrs* all = nullptr;
+  if (::getifaddrs(&all) != 0) return addresses;
+  for (const ifaddrs* a = all; a; a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK) || !(a->ifa_flags & IFF_UP))
+      continue;
+    char text[INET_ADDRSTRLEN];
+    if (::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text))
+      addresses.emplace_back(text);
+  }
+  ::freeifaddrs(all);
+  return addresses;
 }
 
 }  // namespace platform::net

@@ -53,4 +53,7 @@ struct Traffic {
 };
 Traffic enetTraffic(const Transport& transport);
 
+// This machine's IPv4 addresses but loopback, for those who join its game.
+std::vector<std::string> reachableAddresses();
+
 }  // namespace platform::net

@@ -1,10 +1,5 @@
 #include "setup/front_door.h"
 
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-
 #include <cstdio>
 #include <optional>
 
@@ -12,6 +7,7 @@
 #include "graphics.h"
 #include "hosts/run_start.h"
 #include "online/net_messages.h"
+#include "online/net_transport.h"
 #include "program.h"
 #include "rules.h"
 #include "run/final_scores.h"
@@ -121,22 +117,6 @@ class SetupRun final : public SourceAround {
   Stage stage_ = Stage::starting;
 };
 
-// This machine's addresses that others may reach, for the host's screen.
-std::vector<std::string> reachableAddresses() {
-  std::vector<std::string> addresses;
-  ifaddrs* all = nullptr;
-  if (::getifaddrs(&all) != 0) return addresses;
-  for (const ifaddrs* a = all; a; a = a->ifa_next) {
-    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK) || !(a->ifa_flags & IFF_UP))
-      continue;
-    char text[INET_ADDRSTRLEN];
-    if (::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text))
-      addresses.emplace_back(text);
-  }
-  ::freeifaddrs(all);
-  return addresses;
-}
-
 // The command line's options, with what the screen chose in place of theirs.
 // The empty string, or why the choices cannot run.
 std::string chosenOptions(const SetupChoices& choices, Options& options) {
@@ -192,7 +172,7 @@ class FrontDoor {
     if (seen_.local && !seen_.started) say("the game could not start: its music did not load");
     keepScores();
     runtime().host->seatPads(padSeatsOnSetupScreen);
-    SetupScreenFacts facts{commandLine_.run.keys, soundDeviceNames(), reachableAddresses(), scores_, notice_,
+    SetupScreenFacts facts{commandLine_.run.keys, soundDeviceNames(), net::reachableAddresses(), scores_, notice_,
                            commandLine_.run.firstLevel};
     // An output no longer there would play nowhere, unsaid.
     choices_.musicDevice = int16_t(std::min<size_t>(size_t(choices_.musicDevice), facts.soundDevices.size()));
