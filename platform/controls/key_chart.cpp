@@ -50,21 +50,29 @@ std::array<std::string, 4> steeringKeyLabels(const KeyBindings& bindings, int pl
 }
 
 std::array<std::string, 3> keyChartLines(const KeyBindings& bindings, const std::array<Skill, 4>& computer,
-                                         const std::array<std::string_view, 3>& lines) {
+                                         const std::array<std::string_view, 3>& lines, int ownPlayer) {
   const bool byComputer = std::any_of(computer.begin(), computer.end(), [](Skill s) { return s != Skill::none; });
-  if (bindings.keys() == defaultSteeringKeys && !byComputer)
+  if (bindings.keys() == defaultSteeringKeys && !byComputer && !ownPlayer)
     return {std::string(lines[0]), std::string(lines[1]), std::string(lines[2])};
   std::array<std::string, 3> chart;
   for (int p = 0; p < steeringPlayers; ++p) {
-    if (computer[size_t(p)] != Skill::none) {
-      std::string skill(skillName(computer[size_t(p)]));
+    if (ownPlayer && p + 1 != ownPlayer) {
+      chart[0] += centred("OTHER");
+      chart[1] += centred("MACHINE");
+      chart[2] += centred("");
+      continue;
+    }
+    // This machine's own player goes by its player 1 keys and computer.
+    const int steerer = ownPlayer ? 0 : p;
+    if (computer[size_t(steerer)] != Skill::none) {
+      std::string skill(skillName(computer[size_t(steerer)]));
       std::transform(skill.begin(), skill.end(), skill.begin(), [](unsigned char c) { return char(std::toupper(c)); });
       chart[0] += centred("COMPUTER");
       chart[1] += centred(skill);
       chart[2] += centred("");
       continue;
     }
-    const std::array<std::string, 4> label = steeringKeyLabels(bindings, p + 1);
+    const std::array<std::string, 4> label = steeringKeyLabels(bindings, steerer + 1);
     chart[0] += centred(label[0]);
     chart[1] += centred(label[3] + " " + label[1]);
     chart[2] += centred(label[2]);
@@ -76,5 +84,6 @@ std::array<std::string, 3> keyChartLines(const KeyBindings& bindings, const std:
 }  // namespace platform
 
 KeyChart steeringKeyChart(const std::array<std::string_view, 3>& lines) {
-  return platform::keyChartLines(platform::runtime().settings.keys, platform::runtime().settings.computerSkills, lines);
+  return platform::keyChartLines(platform::runtime().settings.keys, platform::runtime().settings.computerSkills, lines,
+                                 platform::source().terms().ownPlayer);
 }

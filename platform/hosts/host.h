@@ -79,6 +79,9 @@ class Host {
   // A line for the player, such as the file F12 wrote: a host with a window
   // may show it a while.
   virtual void showNotice(const std::string& /*line*/) {}
+  // An error that ends the program before it has a window, or while it shows
+  // nothing: a host on a desktop shows it in a box.
+  virtual void showError(const std::string& /*line*/) {}
   // The players that pads steer, in the order pads came (PadPlayers::seat).
   virtual void seatPads(const std::vector<int>& /*players*/) {}
   // Which physical keys type which steering codes from now on.

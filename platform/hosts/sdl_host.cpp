@@ -72,6 +72,7 @@ class SdlHost : public Host {
   int64_t nowMicros() override { return realMicros() - start_; }
   bool sleepUntil(int64_t micros, int wake) override;
   void showNotice(const std::string& line) override;
+  void showError(const std::string& line) override { showErrorBox(programName_, line); }
   void seatPads(const std::vector<int>& players) override { pads_.seat(players); }
   void bindKeys(const KeyBindings& keys) override { options_.run.keys = keys; }
 

@@ -11,7 +11,9 @@
 #include "controls/key_bindings.h"
 #include "controls/steering.h"
 #include "data_files.h"
+#include "controls/key_chart.h"
 #include "hosts/real_clock.h"
+#include "online/session_words.h"
 #include "program.h"
 #include "replay/replay.h"
 #include "rules.h"
@@ -33,6 +35,8 @@ constexpr size_t largestLevelFile = size_t{256} << 10;
 // waits for a tick's keys that sit in another's socket.
 constexpr int64_t sessionClockMicros = 20'000;
 constexpr std::string_view fontName = "SANS.CHR";
+// Why a session ended stays in the window this long, or until a key.
+constexpr int64_t endShownMicros = 5'000'000;
 
 PcKey takeKey(KeyQueue& queue) {
   const uint8_t code = queue.take();
@@ -87,6 +91,8 @@ void OnlinePlay::host(uint16_t port) {
   run.firstLevel = firstLevel_;
   run.files.push_back(fileFrom(std::string(fontName), dataFilePath(fontName), net::largestMessage / 4));
   session_.emplace(net::Session::Role::host, *transport_, realMicros, rulesIdentity(), std::move(run));
+  port_ = port;
+  addresses_ = net::reachableAddresses();
   say("hosting a game on UDP port " + std::to_string(port) +
       ": others join with zigwurm --join THIS-MACHINE:" + std::to_string(port));
 }
@@ -111,14 +117,54 @@ void OnlinePlay::join(const std::string& host, uint16_t port) {
 
 void OnlinePlay::say(const std::string& line) {
   std::fprintf(stderr, "%s: %s\n", program_.c_str(), line.c_str());
+  lastNotice_ = line;
   if (runtime().host) runtime().host->showNotice(line);
 }
 
 // The program ends: the session is not pumped again on the way out.
-[[noreturn]] void OnlinePlay::endProgram(const std::string& line, int status) {
+[[noreturn]] void OnlinePlay::endProgram(const std::string& line, int status, bool shown) {
   say(line);
   ending_ = true;
+  if (shown) showEnd(line);
   haltProgram(status);
+}
+
+void OnlinePlay::showEnd(const std::string& line) {
+  Runtime& rt = runtime();
+  if (!rt.graphics.open || source().terms().hidesScreen) {
+    if (rt.host) rt.host->showError(program_ + ": " + line);
+    return;
+  }
+  showOverlay(endWords(line));
+  rt.input.keys.clear();
+  for (const int64_t until = rt.host->nowMicros() + endShownMicros;
+       rt.host->nowMicros() < until && !rt.input.keys.waiting();)
+    serviceHost(true);
+  clearOverlay();
+}
+
+// A joiner steers with its player 1 keys, named as its title's chart names them.
+std::string OnlinePlay::ownKeys() const {
+  const std::array<std::string, 4> labels = steeringKeyLabels(runtime().settings.keys, 1);
+  return labels[0] + " " + labels[3] + " " + labels[2] + " " + labels[1];
+}
+
+void OnlinePlay::showWords() {
+  const net::Session& s = *session_;
+  if (!atTitle_) return;
+  if (!inGame_) {
+    if (hosting()) showOverlay(hostTitleWords(port_, addresses_, s.joined()));
+    else if (s.welcome()) showOverlay(joinerTitleWords(s.player(), ownKeys()));
+    return;
+  }
+  std::vector<Absence> absences;
+  const std::vector<uint8_t> left = s.leftTheGame();
+  for (const uint8_t p : machines_) {
+    if (p == s.player()) continue;
+    const bool gone = std::find(left.begin(), left.end(), p) != left.end();
+    absences.push_back({p, gone ? 0 : s.silentMicros(p), gone});
+  }
+  showOverlay(gameWords(hosting(), absences));
 }
 
 // Pumps the session and acts on what it brought.
@@ -129,6 +175,7 @@ void OnlinePlay::pump(int64_t waitMicros) {
   // The refusal was its line.
   if (s.refused()) {
     ending_ = true;
+    showEnd(lastNotice_);
     haltProgram(onlineFailed);
   }
   if (s.hostLost()) fail(where_ + ": the host is lost");
@@ -138,6 +185,7 @@ void OnlinePlay::pump(int64_t waitMicros) {
   // The host's key that left its final scores comes before its end: this
   // machine's game ends as the host's did.
   if (s.ended() && inGame_ && !s.scoresLeft()) hostEnded();
+  showWords();
 }
 
 // What this machine's keys say at a look: a joiner's player 1 keys steer its
@@ -356,6 +404,7 @@ RunTerms OnlinePlay::terms() const {
   terms.speedPercent = speedPercent_;
   terms.firstLevel = firstLevel_;
   terms.longestRestMicros = terms.waitSliceMicros = sessionClockMicros;
+  if (session_ && !hosting()) terms.ownPlayer = session_->player();
   // Only a session that is pumped takes what comes.
   if (session_ && !ending_) terms.wake = transport_->descriptor();
   return terms;

@@ -74,10 +74,16 @@ class OnlinePlay final : public Source {
   bool hosting() const { return session_->role() == net::Session::Role::host; }
   bool answersFiles() const { return !hosting() || inGame_; }
   void say(const std::string& line);
-  [[noreturn]] void endProgram(const std::string& line, int status);
+  [[noreturn]] void endProgram(const std::string& line, int status, bool shown = true);
   [[noreturn]] void fail(const std::string& line) { endProgram(line, onlineFailed); }
   [[noreturn]] void hostEnded() { endProgram("the host ended the session", 0); }
-  [[noreturn]] void leave() { endProgram("this machine leaves the session", 0); }
+  // The player's own choice, which the window need not explain.
+  [[noreturn]] void leave() { endProgram("this machine leaves the session", 0, false); }
+  // Why the session ends, in the window a while, or in a box before there is one.
+  void showEnd(const std::string& line);
+  // The window's words for where the session stands.
+  void showWords();
+  std::string ownKeys() const;
   void host(uint16_t port);
   void join(const std::string& host, uint16_t port);
   void pump(int64_t waitMicros);
@@ -92,6 +98,9 @@ class OnlinePlay final : public Source {
 
   std::unique_ptr<Source> live_;
   std::string program_, where_;  // the host as the joiner named it
+  uint16_t port_ = 0;            // the host's
+  std::vector<std::string> addresses_;
+  std::string lastNotice_;
   std::unique_ptr<net::Transport> transport_;
   std::optional<net::Session> session_;
   bool atTitle_ = false;

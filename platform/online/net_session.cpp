@@ -59,7 +59,7 @@ Session::Session(Role role, Transport& transport, Clock clock, uint64_t rules, W
     : role_(role), transport_(transport), clock_(std::move(clock)), rules_(rules), run_(std::move(run)) {
   if (role_ == Role::joiner) {
     player_ = 0;
-    remotes_.push_back(Remote{.peer = hostPeer, .since = clock_(), .player = 1, .ready = true, .computerSkill = 0, .badPackets = 0, .roundTrips = {}});
+    remotes_.push_back(Remote{.peer = hostPeer, .since = clock_(), .heard = clock_(), .player = 1, .ready = true, .computerSkill = 0, .badPackets = 0, .roundTrips = {}});
     send(hostPeer, Hello{protocolVersion, rules_});
   }
 }
@@ -135,6 +135,28 @@ Session::HeldKeys Session::heldKeys() const {
   return held;
 }
 
+std::vector<Session::Joined> Session::joined() const {
+  std::vector<Joined> machines;
+  for (const Remote& r : remotes_)
+    if (r.ready && r.player) machines.push_back({r.player, transport_.peerName(r.peer)});
+  std::sort(machines.begin(), machines.end(), [](const Joined& a, const Joined& b) { return a.player < b.player; });
+  return machines;
+}
+
+int64_t Session::silentMicros(uint8_t player) const {
+  for (const Remote& r : remotes_)
+    if (r.player == player) return clock_() - r.heard;
+  return 0;
+}
+
+std::vector<uint8_t> Session::leftTheGame() const {
+  std::vector<uint8_t> left;
+  if (game_)
+    std::copy_if(game_->machines.begin(), game_->machines.end(), std::back_inserter(left),
+                 [this](uint8_t p) { return game_->leftAt[p] != 0; });
+  return left;
+}
+
 size_t Session::readyMachines() const {
   return size_t(std::count_if(remotes_.begin(), remotes_.end(), [](const Remote& r) { return r.ready && r.player; }));
 }
@@ -154,7 +176,7 @@ void Session::pump(int64_t waitMicros) {
   for (int64_t wait = waitMicros; std::optional<TransportEvent> event = transport_.poll(wait); wait = 0) {
     switch (event->kind) {
       case TransportEvent::Kind::connected:
-        if (role_ == Role::host) remotes_.push_back(Remote{.peer = event->peer, .since = clock_(), .player = 0, .ready = false, .computerSkill = 0, .badPackets = 0, .roundTrips = {}});
+        if (role_ == Role::host) remotes_.push_back(Remote{.peer = event->peer, .since = clock_(), .heard = clock_(), .player = 0, .ready = false, .computerSkill = 0, .badPackets = 0, .roundTrips = {}});
         break;
       case TransportEvent::Kind::disconnected: machineGone(event->peer); break;
       case TransportEvent::Kind::received: received(event->peer, event->data, event->reliable); break;
@@ -180,6 +202,7 @@ void Session::pump(int64_t waitMicros) {
 }
 
 void Session::received(PeerId peer, const std::vector<uint8_t>& data, bool reliable) {
+  if (Remote* r = remote(peer)) r->heard = clock_();
   std::optional<Message> message = decode(data);
   if (!message || reliable != goesReliably(*message)) return bad(peer);
   handle(peer, *message);

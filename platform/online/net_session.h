@@ -93,6 +93,18 @@ class Session {
 
   // Machines other than this one: their players, and whether each plays in a game.
   size_t readyMachines() const;
+  // What this machine's player is shown of the others. The host: the machines
+  // at their titles, by player, with where they are.
+  struct Joined {
+    uint8_t player = 0;
+    std::string where;
+  };
+  std::vector<Joined> joined() const;
+  // How long nothing has come from the machine of `player`, which this one
+  // hears directly (a joiner hears only the host), else 0.
+  int64_t silentMicros(uint8_t player) const;
+  // The players of the game under way whose machines left it.
+  std::vector<uint8_t> leftTheGame() const;
   uint64_t badPackets() const { return badPackets_; }
   // Keys held, every machine's: for how many ticks, the oldest and the newest
   // (0 when none). What the session's memory grows with.
@@ -106,6 +118,7 @@ class Session {
   struct Remote {
     PeerId peer = 0;
     int64_t since = 0;   // when it came
+    int64_t heard = 0;   // when something last came from it
     uint8_t player = 0;  // 0 until welcomed
     bool ready = false;
     uint8_t computerSkill = 0;

@@ -25,6 +25,9 @@ struct RunTerms {
   bool waits = true;         // waits take their time; a timedemo's return at once
   bool hidesScreen = false;  // nothing is shown: a replay's title flashes by between its games
   bool needsModule = true;   // a game starts only once its module loads; a replay plays anywhere
+  // The one player this machine steers, with its player 1 keys, when others
+  // steer the rest (an online joiner's); 0 when it steers all.
+  int ownPlayer = 0;
   // The longest a wait for input rests at once, and a timed wait sleeps at
   // once: a source that does things by the clock keeps them short.
   int64_t longestRestMicros = 100'000, waitSliceMicros = 50'000;

@@ -21,7 +21,7 @@ Rect boxFor(const Overlay& overlay) {
     width = std::max(width, 8 * line.size * int(line.text.size()));
     height += 8 * line.size + lineGap;
   }
-  width = std::min(width + 2 * margin, screenWidth);
+  width = std::min(std::max(width + 2 * margin, overlay.leastWidth), screenWidth);
   height += 2 * margin - lineGap;
   const int left = (screenWidth - width) / 2, top = std::clamp(overlay.top, 0, screenHeight - height);
   return {left, top, left + width - 1, top + height - 1};

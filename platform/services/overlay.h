@@ -19,10 +19,12 @@ struct OverlayLine {
   bool operator==(const OverlayLine&) const = default;
 };
 
-// The box is centred across the screen, its top at `top`.
+// The box is centred across the screen, its top at `top`, at least
+// `leastWidth` wide: enough to hide what is under it.
 struct Overlay {
   std::vector<OverlayLine> lines;
   int top = 0;
+  int leastWidth = 0;
   bool operator==(const Overlay&) const = default;
 };
 

@@ -34,6 +34,7 @@ class KeptWindow final : public Host {
   int64_t nowMicros() override { return host_->nowMicros(); }
   bool sleepUntil(int64_t micros, int wake) override { return host_->sleepUntil(micros, wake); }
   void showNotice(const std::string& line) override { host_->showNotice(line); }
+  void showError(const std::string& line) override { host_->showError(line); }
   void seatPads(const std::vector<int>& players) override { host_->seatPads(players); }
   void bindKeys(const KeyBindings& keys) override { host_->bindKeys(keys); }
 

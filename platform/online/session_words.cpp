@@ -1,0 +1,74 @@
+#include "online/session_words.h"
+
+#include <cctype>
+
+#include "rules.h"
+
+namespace platform {
+namespace {
+
+// The title's console rows: its prompt is row 23, and the rows from 25 free.
+constexpr int promptTop = 344, belowPromptTop = 384;
+// In a game, over the arena's foot, away from the status bar.
+constexpr int gameTop = 436;
+constexpr int endTop = 216;
+constexpr uint8_t plainColour = 15, quietColour = 7, warningColour = 14;
+// Absences are named once the machine has been silent this long.
+constexpr int64_t silenceShownMicros = 1'000'000;
+
+uint8_t colourOf(uint8_t player) { return uint8_t(wormColour(player)); }
+
+std::string capitalised(std::string line) {
+  if (!line.empty()) line[0] = char(std::toupper(static_cast<unsigned char>(line[0])));
+  return line;
+}
+
+}  // namespace
+
+Overlay joinerTitleWords(uint8_t player, const std::string& keys) {
+  return {{{"This machine steers player " + std::to_string(player) + " with " + keys + ".", colourOf(player), 1},
+           {"The host starts the game. ESC leaves the session.", plainColour, 1}},
+          promptTop,
+          screenWidth};
+}
+
+Overlay hostTitleWords(uint16_t port, const std::vector<std::string>& addresses,
+                       const std::vector<net::Session::Joined>& joined) {
+  const std::string portText = std::to_string(port);
+  Overlay words{{}, belowPromptTop};
+  std::string where = addresses.empty() ? "THIS-MACHINE:" + portText : addresses.front() + ":" + portText;
+  words.lines.push_back({"Others join with zigwurm --join " + where, plainColour, 1});
+  if (addresses.size() > 1) {
+    std::string more = "or at";
+    for (size_t i = 1; i < addresses.size() && i < 4; ++i) more += " " + addresses[i] + ":" + portText;
+    words.lines.push_back({more, quietColour, 1});
+  }
+  if (joined.empty()) words.lines.push_back({"No machine has joined yet.", quietColour, 1});
+  for (const net::Session::Joined& j : joined)
+    words.lines.push_back({"Player " + std::to_string(j.player) + ": the machine at " + j.where, colourOf(j.player), 1});
+  return words;
+}
+
+Overlay gameWords(bool hosting, const std::vector<Absence>& absences) {
+  Overlay words{{}, gameTop};
+  for (const Absence& a : absences) {
+    const std::string machine =
+        !hosting && a.player == 1 ? "the host" : "player " + std::to_string(a.player) + "'s machine";
+    if (a.left) {
+      words.lines.push_back({capitalised(machine) + " left the game.", colourOf(a.player), 1});
+      continue;
+    }
+    if (a.silentMicros < silenceShownMicros) continue;
+    const int64_t left = (net::awaitedDropMicros - a.silentMicros + 999'999) / 1'000'000;
+    words.lines.push_back(
+        {"Waiting for " + machine + "... " + std::to_string(left > 0 ? left : 0) + " s", warningColour, 1});
+  }
+  if (words.lines.empty()) return {};
+  return words;
+}
+
+Overlay endWords(const std::string& line) {
+  return {{{capitalised(line), warningColour, 1}, {"Press a key.", quietColour, 1}}, endTop};
+}
+
+}  // namespace platform
