@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <string_view>
@@ -179,6 +180,43 @@ TEST_F(TitleScreen, TheKeyChartNamesComputerPlayers) {
   EXPECT_TRUE(rowShows(19, "         W              COMPUTER              UP              COMPUTER"));
   EXPECT_TRUE(rowShows(20, "        A D               HARD            LEFT RIGHT            EASY"));
   EXPECT_TRUE(rowShows(21, "         S                                   DOWN"));
+}
+
+// A machine that steers one player alone, as one that joined an online game:
+// its own keys or computer under that player, and the others' machines named.
+TEST_F(TitleScreen, TheKeyChartOfAMachineThatSteersOnePlayerNamesTheOtherMachines) {
+  struct SteersPlayerThree final : platform::SourceAround {
+    using SourceAround::SourceAround;
+    platform::RunTerms terms() const override {
+      platform::RunTerms terms = inner().terms();
+      terms.ownPlayer = 3;
+      return terms;
+    }
+  };
+  const struct {
+    const char* what;
+    platform::Skill computer;
+    const char* lines[3];
+  } cases[] = {
+      {"by its player 1 keys",
+       platform::Skill::none,
+       {"       OTHER              OTHER                W                OTHER",
+        "      MACHINE            MACHINE              A D              MACHINE",
+        "                                               S"}},
+      {"by its computer",
+       platform::Skill::hard,
+       {"       OTHER              OTHER            COMPUTER             OTHER",
+        "      MACHINE            MACHINE             HARD              MACHINE", ""}},
+  };
+  platform::useSource(std::make_unique<SteersPlayerThree>(std::move(platform::runtime().source)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::runtime().settings.computerSkills = {c.computer, platform::Skill::none, platform::Skill::none,
+                                                   platform::Skill::none};
+    clearScreen();
+    showTitleWith({{false, '1'}});
+    for (int row = 0; row < 3; ++row) EXPECT_TRUE(rowShows(19 + row, c.lines[row])) << c.lines[row];
+  }
 }
 
 TEST_F(TitleScreen, TakesOneToFourOrEscapeAndIgnoresEveryOtherKey) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "console.h"
+#include "graphics.h"
 #include "controls/key_bindings.h"
 #include "hosts/headless_host.h"
 #include "hosts/real_clock.h"
@@ -55,9 +56,36 @@ constexpr int64_t secondMicros = 1'000'000;
 // What the OnlinePlay told the player; only this thread's OnlinePlay writes it.
 std::vector<std::string> shownNotices;
 
+// It also says on stderr what a player would have seen of an end: a box, or
+// the window's last words, shown until another picture or the program's end.
 class NoticingHost : public platform::HeadlessHost {
  public:
+  ~NoticingHost() override {
+    if (!words_.empty()) shownFor(nowMicros());
+    if (!lastWords_.empty())
+      std::fprintf(stderr, "in the window for %lld s: %s\n", (long long)((lastFor_ + 500'000) / secondMicros),
+                   lastWords_.c_str());
+  }
   void showNotice(const std::string& line) override { shownNotices.push_back(line); }
+  void showError(const std::string& line) override { std::fprintf(stderr, "in a box: %s\n", line.c_str()); }
+  void present(platform::IndexedScreen& screen, const platform::CursorImage& cursor) override {
+    HeadlessHost::present(screen, cursor);
+    const auto& lines = runtime().overlay.lines;
+    const std::string words = lines.empty() ? "" : lines.front().text;
+    if (words == words_) return;
+    if (!words_.empty()) shownFor(nowMicros());
+    words_ = words;
+    since_ = nowMicros();
+  }
+
+ private:
+  void shownFor(int64_t until) {
+    lastWords_ = words_;
+    lastFor_ = until - since_;
+  }
+
+  std::string words_, lastWords_;
+  int64_t since_ = 0, lastFor_ = 0;
 };
 
 // A host whose clock is the machine's and whose waits take real time, as a
@@ -823,7 +851,11 @@ TEST_F(OnlineEnds, WithTheirStatusAndOneLine) {
     int status;
     std::string line;
     bool joined = true;  // the line that said so comes first
+    // How the player is told: not at all (the end was theirs), in a box
+    // (no window), or in the window.
+    enum class Told { no, inABox, inTheWindow } told = Told::inABox;
   };
+  using Told = Case::Told;
   const std::vector<Case> cases{
       {"a joiner's Escape in a game",
        [&] {
@@ -834,7 +866,7 @@ TEST_F(OnlineEnds, WithTheirStatusAndOneLine) {
          peer_->run([](Session&) { return false; });
          source().keysAsked(true);
        },
-       0, "this machine leaves the session"},
+       0, "this machine leaves the session", true, Told::no},
       {"a joiner's Escape while it waits for its host's keys",
        [&] {
          join(run);
@@ -844,7 +876,7 @@ TEST_F(OnlineEnds, WithTheirStatusAndOneLine) {
          host.at(host.nowMicros() + 1, [](platform::Input& input) { input.keys.push({escapeCode, 0}); });
          for (int tick = 0; tick < 1000; ++tick) source().keysAsked(true);
        },
-       0, "this machine leaves the session"},
+       0, "this machine leaves the session", true, Told::no},
       {"a joiner's Escape at its final scores",
        [&] {
          join(run);
@@ -854,7 +886,7 @@ TEST_F(OnlineEnds, WithTheirStatusAndOneLine) {
          peer_->run([](Session&) { return false; });
          pollUntil([] { return source().keyWaiting(); });
        },
-       0, "this machine leaves the session"},
+       0, "this machine leaves the session", true, Told::no},
       {"the host's end in a game",
        [&] {
          join(run);
@@ -872,6 +904,7 @@ TEST_F(OnlineEnds, WithTheirStatusAndOneLine) {
       {"a host that is lost",
        [&] {
          join(run);
+         openGraphics(vgaDriver, vgaHighMode, "");
          // Gone without a word: no session end. The host goes on pumping, as
          // ENet says a disconnection only as the host is serviced.
          bool cut = false;
@@ -882,7 +915,7 @@ TEST_F(OnlineEnds, WithTheirStatusAndOneLine) {
          });
          pollUntil([] { return source().keyWaiting(); });
        },
-       platform::onlineFailed, where + ": the host is lost"},
+       platform::onlineFailed, where + ": the host is lost", true, Told::inTheWindow},
       {"a joiner of other rules",
        [&] { join(run, {}, platform::rulesIdentity() + 1); },
        platform::onlineFailed,
@@ -902,7 +935,11 @@ TEST_F(OnlineEnds, WithTheirStatusAndOneLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string joined = c.joined ? "zigwurm: joined " + where + " as player 2\n" : "";
-    EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(c.status), "^" + literally(joined + "zigwurm: " + c.line + "\n") + "$");
+    const std::string told = c.told == Told::inABox       ? "in a box: zigwurm: " + c.line + "\n"
+                             : c.told == Told::inTheWindow ? "in the window for 5 s: " + c.line + "\n"
+                                                           : "";
+    EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(c.status),
+                "^" + literally(joined + "zigwurm: " + c.line + "\n" + told) + "$");
   }
 }
 
