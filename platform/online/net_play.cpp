@@ -37,6 +37,12 @@ constexpr int64_t sessionClockMicros = 20'000;
 constexpr std::string_view fontName = "SANS.CHR";
 // Why a session ended stays in the window this long, or until a key.
 constexpr int64_t endShownMicros = 5'000'000;
+// A level's first ticks, in which this machine's worm shows on its picture,
+// and how long it is marked from then.
+constexpr int ownWormLooks = 50;
+constexpr int64_t ownWormMarkedMicros = 2'000'000;
+// The arena, inside the border, where worms are.
+constexpr int arenaLeft = 8, arenaTop = 40, arenaRight = 631, arenaBottom = 471;
 
 PcKey takeKey(KeyQueue& queue) {
   const uint8_t code = queue.take();
@@ -164,7 +170,32 @@ void OnlinePlay::showWords() {
     const bool gone = std::find(left.begin(), left.end(), p) != left.end();
     absences.push_back({p, gone ? 0 : s.silentMicros(p), gone});
   }
-  showOverlay(gameWords(hosting(), absences));
+  const Overlay words = gameWords(hosting(), absences);
+  // Whom the game waits for matters more than where this machine's worm is.
+  if (words.lines.empty() && ownWorm_ && runtime().host->nowMicros() < ownWormUntil_) showOverlay(*ownWorm_);
+  else showOverlay(words);
+}
+
+void OnlinePlay::screenCleared() {
+  live_->screenCleared();
+  ownWorm_.reset();
+  ownWormLooks_ = inGame_ ? ownWormLooks : 0;
+}
+
+void OnlinePlay::lookForOwnWorm() {
+  --ownWormLooks_;
+  const IndexedScreen& screen = runtime().screen;
+  const uint8_t colour = uint8_t(wormColour(session_->player()));
+  for (int y = arenaTop; y <= arenaBottom; ++y) {
+    const uint8_t* row = screen.row(y);
+    const uint8_t* found = std::find(row + arenaLeft, row + arenaRight + 1, colour);
+    if (found == row + arenaRight + 1) continue;
+    ownWorm_ = ownWormWords(session_->player(), int(found - row), y);
+    ownWormUntil_ = runtime().host->nowMicros() + ownWormMarkedMicros;
+    ownWormLooks_ = 0;
+    showWords();
+    return;
+  }
 }
 
 // Pumps the session and acts on what it brought.
@@ -237,6 +268,7 @@ void OnlinePlay::playTick() {
   s.typed(tick_, typedKeys());
   pumpUntil([&] { return s.ready(tick_); });
   for (const PcKey& key : s.merged(tick_)) keys_.push(key);
+  if (ownWormLooks_ > 0) lookForOwnWorm();
   // As at one keyboard, computer worms type after the players' keys of the tick.
   computerPlayers_.look(runtime().screen, random_.startSeed(), keys_);
 }

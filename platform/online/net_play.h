@@ -17,6 +17,7 @@
 #include "replay/replay_file.h"
 #include "run/random_numbers.h"
 #include "run/source.h"
+#include "services/overlay.h"
 #include "settings/options.h"
 
 namespace platform {
@@ -64,7 +65,8 @@ class OnlinePlay final : public Source {
   // The device menu is answered: from here the session answers the keys.
   void titleShown() override;
   void gameStarted() override { live_->gameStarted(); }
-  void screenCleared() override { live_->screenCleared(); }
+  // A level begins: its picture is cleared first.
+  void screenCleared() override;
   void gameEnded() override;
   void runEnding() override { live_->runEnding(); }
   // The others are told.
@@ -84,6 +86,8 @@ class OnlinePlay final : public Source {
   // The window's words for where the session stands.
   void showWords();
   std::string ownKeys() const;
+  // Where this machine's worm first shows on a level's picture, marked a while.
+  void lookForOwnWorm();
   void host(uint16_t port);
   void join(const std::string& host, uint16_t port);
   void pump(int64_t waitMicros);
@@ -120,6 +124,10 @@ class OnlinePlay final : public Source {
   ComputerPlayers computerPlayers_;  // the game's, which every machine plays
   KeyQueue keys_;  // every machine's, as each tick merges them
   bool atFinalScores_ = false;
+  // This machine's worm, marked at the start of each level.
+  int ownWormLooks_ = 0;  // ticks left to find it in
+  std::optional<Overlay> ownWorm_;
+  int64_t ownWormUntil_ = 0;
 };
 
 }  // namespace platform

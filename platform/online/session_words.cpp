@@ -12,6 +12,7 @@ constexpr int promptTop = 344, belowPromptTop = 384;
 // In a game, over the arena's foot, away from the status bar.
 constexpr int gameTop = 436;
 constexpr int endTop = 216;
+constexpr int arenaTop = 40;
 constexpr uint8_t plainColour = 15, quietColour = 7, warningColour = 14;
 // Absences are named once the machine has been silent this long.
 constexpr int64_t silenceShownMicros = 1'000'000;
@@ -65,6 +66,13 @@ Overlay gameWords(bool hosting, const std::vector<Absence>& absences) {
   }
   if (words.lines.empty()) return {};
   return words;
+}
+
+Overlay ownWormWords(uint8_t player, int x, int y) {
+  // Above the cell, or below it where the arena's top leaves no room.
+  constexpr int boxHeight = 20, boxWidth = 36, gap = 6;
+  const int top = y - boxHeight - gap >= arenaTop ? y - boxHeight - gap : y + 8 + gap;
+  return {{{"You", colourOf(player), 1}}, top, 0, x + 4 - boxWidth / 2};
 }
 
 Overlay endWords(const std::string& line) {

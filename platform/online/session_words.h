@@ -33,6 +33,10 @@ struct Absence {
 // words.
 Overlay gameWords(bool hosting, const std::vector<Absence>& absences);
 
+// At the start of a level, over the arena: this machine's worm is the one
+// whose first cell has its top left at (x, y).
+Overlay ownWormWords(uint8_t player, int x, int y);
+
 // Why the session ended, until a key or a while.
 Overlay endWords(const std::string& line);
 

@@ -23,7 +23,8 @@ Rect boxFor(const Overlay& overlay) {
   }
   width = std::min(std::max(width + 2 * margin, overlay.leastWidth), screenWidth);
   height += 2 * margin - lineGap;
-  const int left = (screenWidth - width) / 2, top = std::clamp(overlay.top, 0, screenHeight - height);
+  const int left = overlay.left < 0 ? (screenWidth - width) / 2 : std::clamp(overlay.left, 0, screenWidth - width);
+  const int top = std::clamp(overlay.top, 0, screenHeight - height);
   return {left, top, left + width - 1, top + height - 1};
 }
 
@@ -65,7 +66,7 @@ void OverlaidPicture::drawBox(const Overlay& overlay) {
   int y = b.y1 + margin;
   for (const OverlayLine& line : overlay.lines) {
     const int width = 8 * line.size * int(line.text.size());
-    drawBitmapText(boxImage_, (screenWidth - width) / 2, y, line.text, line.size, line.colour);
+    drawBitmapText(boxImage_, (b.x1 + b.x2 + 1 - width) / 2, y, line.text, line.size, line.colour);
     y += 8 * line.size + lineGap;
   }
 }

@@ -20,11 +20,12 @@ struct OverlayLine {
 };
 
 // The box is centred across the screen, its top at `top`, at least
-// `leastWidth` wide: enough to hide what is under it.
+// `leastWidth` wide: enough to hide what is under it; or its left at `left`.
 struct Overlay {
   std::vector<OverlayLine> lines;
   int top = 0;
   int leastWidth = 0;
+  int left = -1;
   bool operator==(const Overlay&) const = default;
 };
 

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "arena.h"
 #include "console.h"
 #include "graphics.h"
 #include "controls/key_bindings.h"
@@ -687,6 +689,41 @@ TEST_F(Online, AJoinersPlayerOneKeysSteerItsOwnPlayer) {
   std::vector<uint8_t> here;
   while (source().keyWaiting()) here.push_back(*source().nextKey());
   EXPECT_EQ(here, expected);
+}
+
+// At a level's start the window marks this machine's worm where it first
+// shows, over the picture only, and for a while.
+TEST_F(Online, AJoinerMarksItsOwnWormAtALevelsStart) {
+  join(Welcome{.player = 0, .seed = 1, .speedPercent = 100, .firstLevel = 1, .files = {}});
+  const GameStart start = startGame(1, 0);
+  openGraphics(vgaDriver, vgaHighMode, "");
+  clearScreen();
+  // Player 1's cell comes first in the picture; this machine's is player 2's.
+  setFill(solidFill, wormColour(1));
+  fillBar(100, 100, 107, 107);
+  setFill(solidFill, wormColour(2));
+  fillBar(200, 300, 207, 307);
+  const platform::IndexedScreen before = runtime().screen;
+  Ticks hosts;
+  hosts.last = 1u + start.delay;
+  const Peer::Stop stop{*peer_};
+  peer_->run([&hosts](Session& s) { return hosts.step(s); });
+  source().keysAsked(true);
+  const platform::Overlay marked = runtime().overlay;
+  ASSERT_EQ(marked.lines.size(), 1u);
+  EXPECT_EQ(marked.lines[0].text, "You");
+  EXPECT_EQ(marked.lines[0].colour, wormColour(2));
+  // Just above the cell, centred on it.
+  EXPECT_EQ(marked.top, 274);
+  EXPECT_EQ(marked.left, 186);
+  EXPECT_EQ(std::memcmp(before.row(0), runtime().screen.row(0), platform::screenWidth * platform::screenHeight), 0)
+      << "the screen the game reads is its own";
+  for (uint32_t tick = 2; tick <= hosts.last; ++tick) source().keysAsked(true);
+  EXPECT_EQ(runtime().overlay, marked);
+  waitMs(2100);
+  EXPECT_TRUE(runtime().overlay.lines.empty());
+  ASSERT_TRUE(pollUntil([this] { return peer_->done(); }));
+  peer_->finish();
 }
 
 TEST_F(Online, AHostDropsTheKeysThatSteerAJoinersPlayer) {
