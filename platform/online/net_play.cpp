@@ -176,10 +176,12 @@ void OnlinePlay::showWords() {
   else showOverlay(words);
 }
 
+// A level is drawn on a cleared picture, then its file read: the worms come
+// on it from then on. Other pictures of a game, as the final scores, read none.
 void OnlinePlay::screenCleared() {
   live_->screenCleared();
   ownWorm_.reset();
-  ownWormLooks_ = inGame_ ? ownWormLooks : 0;
+  ownWormLooks_ = 0;
 }
 
 void OnlinePlay::lookForOwnWorm() {
@@ -387,6 +389,8 @@ std::optional<uint8_t> OnlinePlay::nextKey() {
     if (leaving_) return escapeCode;
     if (s.ended()) {
       say("the host ended the session");
+      ending_ = true;
+      showEnd("the host ended the session");
       return escapeCode;
     }
     const net::GameStart start = *s.takeGameStart();
@@ -414,6 +418,7 @@ int OnlinePlay::openFile(const std::string& path) {
     errno = ENOENT;
     return -1;
   }
+  if (inGame_ && platform::fileNamed(gameFiles_, path)) ownWormLooks_ = ownWormLooks;
   return openFiles_.open(*file);
 }
 

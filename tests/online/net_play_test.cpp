@@ -692,20 +692,28 @@ TEST_F(Online, AJoinersPlayerOneKeysSteerItsOwnPlayer) {
 }
 
 // At a level's start the window marks this machine's worm where it first
-// shows, over the picture only, and for a while.
+// shows, over the picture only, and for a while; another picture of the game,
+// which reads no level, is left alone.
 TEST_F(Online, AJoinerMarksItsOwnWormAtALevelsStart) {
   join(Welcome{.player = 0, .seed = 1, .speedPercent = 100, .firstLevel = 1, .files = {}});
-  const GameStart start = startGame(1, 0);
+  const GameStart start = startGame(1, 0, {RecordedFile{"LEV1.DAT", level1, FileStep::none, 0}});
   openGraphics(vgaDriver, vgaHighMode, "");
-  clearScreen();
+  const auto drawLevel = [] {
+    clearScreen();
+    source().closeFile(source().openFile("LEV1.DAT"));
+  };
   // Player 1's cell comes first in the picture; this machine's is player 2's.
-  setFill(solidFill, wormColour(1));
-  fillBar(100, 100, 107, 107);
-  setFill(solidFill, wormColour(2));
-  fillBar(200, 300, 207, 307);
+  const auto drawCells = [] {
+    setFill(solidFill, wormColour(1));
+    fillBar(100, 100, 107, 107);
+    setFill(solidFill, wormColour(2));
+    fillBar(200, 300, 207, 307);
+  };
+  drawLevel();
+  drawCells();
   const platform::IndexedScreen before = runtime().screen;
   Ticks hosts;
-  hosts.last = 1u + start.delay;
+  hosts.last = 2u + start.delay;
   const Peer::Stop stop{*peer_};
   peer_->run([&hosts](Session& s) { return hosts.step(s); });
   source().keysAsked(true);
@@ -718,10 +726,14 @@ TEST_F(Online, AJoinerMarksItsOwnWormAtALevelsStart) {
   EXPECT_EQ(marked.left, 186);
   EXPECT_EQ(std::memcmp(before.row(0), runtime().screen.row(0), platform::screenWidth * platform::screenHeight), 0)
       << "the screen the game reads is its own";
-  for (uint32_t tick = 2; tick <= hosts.last; ++tick) source().keysAsked(true);
+  for (uint32_t tick = 2; tick < hosts.last; ++tick) source().keysAsked(true);
   EXPECT_EQ(runtime().overlay, marked);
   waitMs(2100);
   EXPECT_TRUE(runtime().overlay.lines.empty());
+  clearScreen();
+  drawCells();
+  source().keysAsked(true);
+  EXPECT_TRUE(runtime().overlay.lines.empty()) << "a picture of no level";
   ASSERT_TRUE(pollUntil([this] { return peer_->done(); }));
   peer_->finish();
 }
