@@ -149,18 +149,23 @@ void OnlinePlay::showEnd(const std::string& line) {
   clearOverlay();
 }
 
-// A joiner steers with its player 1 keys, named as its title's chart names them.
+// A joiner steers with its player 1 keys, named as its title's chart names
+// them, and its first pad.
 std::string OnlinePlay::ownKeys() const {
   const std::array<std::string, 4> labels = steeringKeyLabels(runtime().settings.keys, 1);
-  return labels[0] + " " + labels[3] + " " + labels[2] + " " + labels[1];
+  return labels[0] + " " + labels[3] + " " + labels[2] + " " + labels[1] + " or a pad";
 }
 
 void OnlinePlay::showWords() {
   const net::Session& s = *session_;
   if (!atTitle_) return;
   if (!inGame_) {
-    if (hosting()) showOverlay(hostTitleWords(port_, addresses_, s.joined()));
-    else if (s.welcome()) showOverlay(joinerTitleWords(s.player(), ownKeys()));
+    if (hosting()) return showOverlay(hostTitleWords(port_, addresses_, s.joined()));
+    if (!s.welcome()) return;
+    Overlay words = joinerTitleWords(s.player(), ownKeys());
+    // A silent host is said at the title too, where it would start the game.
+    for (const OverlayLine& line : gameWords(false, {{1, s.silentMicros(1), false}}).lines) words.lines.push_back(line);
+    showOverlay(words);
     return;
   }
   std::vector<Absence> absences;
