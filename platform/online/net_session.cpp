@@ -138,7 +138,7 @@ Session::HeldKeys Session::heldKeys() const {
 std::vector<Session::Joined> Session::joined() const {
   std::vector<Joined> machines;
   for (const Remote& r : remotes_)
-    if (r.ready && r.player) machines.push_back({r.player, transport_.peerName(r.peer)});
+    if (r.ready && r.player) machines.push_back({r.player, transport_.peerName(r.peer), clock_() - r.heard});
   std::sort(machines.begin(), machines.end(), [](const Joined& a, const Joined& b) { return a.player < b.player; });
   return machines;
 }

@@ -98,6 +98,7 @@ class Session {
   struct Joined {
     uint8_t player = 0;
     std::string where;
+    int64_t silentMicros = 0;  // since something last came from it
   };
   std::vector<Joined> joined() const;
   // How long nothing has come from the machine of `player`, which this one

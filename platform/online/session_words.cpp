@@ -45,8 +45,11 @@ Overlay hostTitleWords(uint16_t port, const std::vector<std::string>& addresses,
     words.lines.push_back({more, quietColour, 1});
   }
   if (joined.empty()) words.lines.push_back({"No machine has joined yet.", quietColour, 1});
-  for (const net::Session::Joined& j : joined)
-    words.lines.push_back({"Player " + std::to_string(j.player) + ": the machine at " + j.where, colourOf(j.player), 1});
+  for (const net::Session::Joined& j : joined) {
+    std::string line = "Player " + std::to_string(j.player) + ": the machine at " + j.where;
+    if (j.silentMicros >= silenceShownMicros) line += ", silent for " + std::to_string(j.silentMicros / 1'000'000) + " s";
+    words.lines.push_back({line, colourOf(j.player), 1});
+  }
   return words;
 }
 
