@@ -160,7 +160,7 @@ void OnlinePlay::showWords() {
   const net::Session& s = *session_;
   if (!atTitle_) return;
   if (!inGame_) {
-    if (hosting()) return showOverlay(hostTitleWords(port_, addresses_, s.joined()));
+    if (hosting()) return showOverlay(hostTitleWords(port_, addresses_, s.joined(), 0));
     if (!s.welcome()) return;
     Overlay words = joinerTitleWords(s.player(), ownKeys());
     // A silent host is said at the title too, where it would start the game.

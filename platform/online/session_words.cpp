@@ -33,8 +33,15 @@ Overlay joinerTitleWords(uint8_t player, const std::string& keys) {
           screenWidth};
 }
 
+Overlay spectatorTitleWords() {
+  return {{{"This machine watches the game.", plainColour, 1},
+           {"The host starts it. ESC leaves the session.", plainColour, 1}},
+          promptTop,
+          screenWidth};
+}
+
 Overlay hostTitleWords(uint16_t port, const std::vector<std::string>& addresses,
-                       const std::vector<net::Session::Joined>& joined) {
+                       const std::vector<net::Session::Joined>& joined, size_t watching) {
   const std::string portText = std::to_string(port);
   Overlay words{{}, belowPromptTop};
   std::string where = addresses.empty() ? "THIS-MACHINE:" + portText : addresses.front() + ":" + portText;
@@ -50,11 +57,14 @@ Overlay hostTitleWords(uint16_t port, const std::vector<std::string>& addresses,
     if (j.silentMicros >= silenceShownMicros) line += ", silent for " + std::to_string(j.silentMicros / 1'000'000) + " s";
     words.lines.push_back({line, colourOf(j.player), 1});
   }
+  if (watching == 1) words.lines.push_back({"1 machine watches.", quietColour, 1});
+  if (watching > 1) words.lines.push_back({std::to_string(watching) + " machines watch.", quietColour, 1});
   return words;
 }
 
-Overlay gameWords(bool hosting, const std::vector<Absence>& absences) {
+Overlay gameWords(bool hosting, const std::vector<Absence>& absences, bool catchingUp) {
   Overlay words{{}, gameTop};
+  if (catchingUp) words.lines.push_back({"Catching up with the game...", plainColour, 1});
   for (const Absence& a : absences) {
     const std::string machine =
         !hosting && a.player == 1 ? "the host" : "player " + std::to_string(a.player) + "'s machine";

@@ -16,10 +16,12 @@ namespace platform {
 // and that the host starts the game. Laid over the title's prompt, which is
 // the host's to answer.
 Overlay joinerTitleWords(uint8_t player, const std::string& keys);
+// A watching machine's title, over the prompt as a joiner's.
+Overlay spectatorTitleWords();
 // The host's title, under its prompt: how others join (this machine's
-// addresses, or none known), and the machines that have.
+// addresses, or none known), the machines that have, and how many watch.
 Overlay hostTitleWords(uint16_t port, const std::vector<std::string>& addresses,
-                       const std::vector<net::Session::Joined>& joined);
+                       const std::vector<net::Session::Joined>& joined, size_t watching);
 
 // A machine of the game that this one has not heard from for a while, or
 // that left it.
@@ -29,9 +31,9 @@ struct Absence {
   bool left = false;
 };
 // In a game: each absence a line, the host a joiner's own (player 1); a
-// silence counts down the seconds until the machine is given up. None: no
-// words.
-Overlay gameWords(bool hosting, const std::vector<Absence>& absences);
+// silence counts down the seconds until the machine is given up; a watching
+// machine far behind says it catches up. None: no words.
+Overlay gameWords(bool hosting, const std::vector<Absence>& absences, bool catchingUp = false);
 
 // At the start of a level, over the arena: this machine's worm is the one
 // whose first cell has its top left at (x, y).

@@ -42,13 +42,14 @@ TEST(GameWords, NameTheMachinesAwaitedAndGone) {
   }
 }
 
-TEST(TitleWords, TheHostSaysHowToJoinAndWhoHasAndWhoIsSilent) {
-  EXPECT_EQ(textsOf(platform::hostTitleWords(26163, {}, {})),
+TEST(TitleWords, TheHostSaysHowToJoinWhoHasWhoIsSilentAndHowManyWatch) {
+  EXPECT_EQ(textsOf(platform::hostTitleWords(26163, {}, {}, 0)),
             (std::vector<std::string>{"Others join with zigwurm --join THIS-MACHINE:26163", "No machine has joined yet."}));
-  EXPECT_EQ(textsOf(platform::hostTitleWords(5000, {"10.0.0.2", "192.168.1.4"}, {{2, "10.0.0.7:4000", 999'999}, {4, "10.0.0.9:4001", 2'500'000}})),
+  EXPECT_EQ(textsOf(platform::hostTitleWords(5000, {"10.0.0.2", "192.168.1.4"}, {{2, "10.0.0.7:4000", 999'999}, {4, "10.0.0.9:4001", 2'500'000}}, 3)),
             (std::vector<std::string>{"Others join with zigwurm --join 10.0.0.2:5000", "or at 192.168.1.4:5000",
                                       "Player 2: the machine at 10.0.0.7:4000",
-                                      "Player 4: the machine at 10.0.0.9:4001, silent for 2 s"}));
+                                      "Player 4: the machine at 10.0.0.9:4001, silent for 2 s",
+                                      "3 machines watch."}));
 }
 
 }  // namespace
