@@ -45,6 +45,12 @@ RecordedFile fileFrom(const std::string& name, const std::string& path, size_t s
   return {name, {}, FileStep::open, uint32_t(read.error > 0 ? read.error : EIO)};
 }
 
+// A watching machine hears of its own difference alone, as player 0's.
+std::string outOfStepLine(const net::OutOfStep& step) {
+  const std::string machine = step.player ? "player " + std::to_string(step.player) + "'s machine" : "this machine";
+  return "out of step at tick " + std::to_string(step.tick) + ": " + machine + " differs from the host";
+}
+
 }  // namespace
 
 // Machines of another build may play by other rules: they are told apart by
@@ -74,7 +80,7 @@ OnlinePlay::OnlinePlay(const std::string& program, std::unique_ptr<Source> live)
 
 void OnlinePlay::connect(const Options& options) {
   if (options.hostPort) host(*options.hostPort);
-  else join(options.joinHost, options.joinPort);
+  else join(options.joinHost, options.joinPort, options.watch);
 }
 
 void OnlinePlay::host(uint16_t port) {
@@ -91,12 +97,13 @@ void OnlinePlay::host(uint16_t port) {
       ": others join with zigwurm --join THIS-MACHINE:" + std::to_string(port));
 }
 
-void OnlinePlay::join(const std::string& host, uint16_t port) {
+void OnlinePlay::join(const std::string& host, uint16_t port, bool watch) {
   where_ = host + ":" + std::to_string(port);
   std::string error;
   transport_ = net::enetConnect(host, port, joinWaitMicros, error);
   if (!transport_) fail(where_ + ": cannot join: " + error);
-  session_.emplace(net::Session::Role::joiner, *transport_, realMicros, rulesIdentity());
+  session_.emplace(watch ? net::Session::Role::spectator : net::Session::Role::joiner, *transport_, realMicros,
+                   rulesIdentity());
   net::Session& s = *session_;
   for (const int64_t until = realMicros() + joinWaitMicros; !s.welcome() && realMicros() < until;)
     pump(waitSliceMicros);
@@ -106,7 +113,7 @@ void OnlinePlay::join(const std::string& host, uint16_t port) {
   speedPercent_ = w.speedPercent;
   firstLevel_ = w.firstLevel;
   sessionFiles_ = w.files;
-  say("joined " + where_ + " as player " + std::to_string(w.player));
+  say(w.player ? "joined " + where_ + " as player " + std::to_string(w.player) : "watches the game at " + where_);
 }
 
 void OnlinePlay::say(const std::string& line) {
@@ -132,9 +139,7 @@ void OnlinePlay::pump(int64_t waitMicros) {
     haltProgram(onlineFailed);
   }
   if (s.hostLost()) fail(where_ + ": the host is lost");
-  if (const auto& step = s.outOfStep(); step && inGame_)
-    fail("out of step at tick " + std::to_string(step->tick) + ": player " + std::to_string(step->player) +
-         "'s machine differs from the host");
+  if (const auto& step = s.outOfStep(); step && inGame_) fail(outOfStepLine(*step));
   // The host's key that left its final scores comes before its end: this
   // machine's game ends as the host's did.
   if (s.ended() && inGame_ && !s.scoresLeft()) hostEnded();
@@ -151,7 +156,8 @@ std::vector<PcKey> OnlinePlay::typedKeys() {
     const Steering s = steeringOf(key);
     if (!hosting()) {
       if (key.code == escapeCode) leave();
-      if (s.steers(1)) keys.push_back(steeringCodes[size_t(own - 1)][size_t(s.direction[0] - 1)]);
+      // A watching machine's steer nothing.
+      if (s.steers(1) && own) keys.push_back(steeringCodes[size_t(own - 1)][size_t(s.direction[0] - 1)]);
       continue;
     }
     const bool joinersOwn = std::any_of(machines_.begin() + 1, machines_.end(),
@@ -356,6 +362,8 @@ RunTerms OnlinePlay::terms() const {
   terms.speedPercent = speedPercent_;
   terms.firstLevel = firstLevel_;
   terms.longestRestMicros = terms.waitSliceMicros = sessionClockMicros;
+  // A watching machine far behind the game plays it as a timedemo does.
+  if (session_ && !ending_ && session_->catchingUp()) terms.waits = false;
   // Only a session that is pumped takes what comes.
   if (session_ && !ending_) terms.wake = transport_->descriptor();
   return terms;
