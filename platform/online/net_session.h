@@ -46,9 +46,10 @@ inline constexpr uint32_t watchWindow = 4 * mostWatchedTicks;
 // them without keys). Past it the oldest half goes: the game takes no new
 // watching machine, and one that still needed those ticks is let go.
 inline constexpr size_t mostKeptKeyedTicks = size_t{1} << 18;
-// A watching machine this far behind plays without waits, until it is at most
-// a few ticks behind, where it follows at the game's pace.
-inline constexpr uint32_t catchUpBehind = 25, followBehind = 3;
+// A watching machine this many ticks behind the keys it has plays without
+// waits, until it is at most a few behind, where it follows at the game's
+// pace: a jump of a few ticks now and then, when keys come in a bunch.
+inline constexpr uint32_t catchUpBehind = 8, followBehind = 2;
 
 // The input delay for the longest way a machine's keys travel to another: a
 // tick of 20 ms per 20 ms, rounded up, and one more.
@@ -151,7 +152,9 @@ class Session {
     std::vector<uint32_t> ticks, ends;  // each tick with keys, and where its keys end
     std::vector<PcKey> keys;
   };
-  // A spectator's: the keys of the game it watches that came and are not played.
+  // A spectator's: the keys of the game it watches that came and are not
+  // played. A machine that lost its link could be caught up as a spectator
+  // is, then play its player from a tick the host names.
   struct WatchedGame {
     uint32_t game = 0, through = 0;
     std::map<uint32_t, std::vector<PcKey>> keys;

@@ -250,10 +250,15 @@ TEST_P(SessionLinks, ASpectatorThatComesAtAnyTickSeesTheSameGame) {
     const Machine& host = match.machines[0];
     ASSERT_EQ(host.tick, ticks + 1);
     EXPECT_EQ(spectator.tick, ticks + 1) << "stopped short";
+    // Caught up, it follows the game a few ticks behind.
+    EXPECT_LT(spectator.finishedAt - host.finishedAt, 500'000);
     EXPECT_FALSE(spectator.session->outOfStep());
     EXPECT_EQ(spectator.checkpoints, host.checkpoints);
     EXPECT_EQ(match.recording(match.machines.size() - 1), match.recording(0));
     EXPECT_EQ(match.host().watching(), 1u);
+    const auto& notices = match.machines[0].notices;
+    const std::string comes = "a machine at node " + std::to_string(match.machines.size() - 1) + " watches";
+    EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const auto& n) { return n.second == comes; }));
   }
 }
 
@@ -404,6 +409,24 @@ TEST(Session, AMachineOutOfStepIsNamedWithinFiftyTicks) {
       EXPECT_LE(m.session->outOfStep()->tick, at + 50);
       EXPECT_LE(m.tick, at + 50 + 20) << "played on long after the fault";
     }
+  }
+}
+
+// A spectator whose game went its own way is told so alone: the players play on.
+TEST(Session, ASpectatorOutOfStepIsToldAlone) {
+  Match match(3, {20'000, 5'000, 0.05, 0, 0}, 8);
+  match.start();
+  match.play(100, 60'000'000);
+  Machine& spectator = match.watch();
+  spectator.perturbAt = 150;
+  match.play(400, 60'000'000);
+  ASSERT_TRUE(spectator.session->outOfStep());
+  EXPECT_EQ(spectator.session->outOfStep()->player, 0);
+  EXPECT_GT(spectator.session->outOfStep()->tick, 150u);
+  EXPECT_LE(spectator.session->outOfStep()->tick, 150u + 50);
+  for (size_t m = 0; m < 3; ++m) {
+    EXPECT_FALSE(match.machines[m].session->outOfStep()) << "machine " << m + 1;
+    EXPECT_EQ(match.machines[m].tick, 401u) << "machine " << m + 1;
   }
 }
 
