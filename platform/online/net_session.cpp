@@ -560,7 +560,7 @@ std::vector<PcKey> Session::merged(uint32_t tick) {
   // no machine in the game lags that far, and the host's memory stays bounded.
   keep = uint32_t(std::max<int64_t>(keep, int64_t(g.next) - ticksAhead));
   for (auto& byTick : g.keys) byTick.erase(byTick.begin(), byTick.lower_bound(keep));
-  if (role_ == Role::host) this->keep(tick, keys);
+  if (role_ == Role::host) keepForWatchers(tick, keys);
   return keys;
 }
 
@@ -636,7 +636,7 @@ bool Session::catchingUp() const {
 
 // The host: each tick's merged keys are kept, from the game's first, for the
 // machines that come to watch it.
-void Session::keep(uint32_t tick, const std::vector<PcKey>& keys) {
+void Session::keepForWatchers(uint32_t tick, const std::vector<PcKey>& keys) {
   KeptGame& k = kept_;
   k.through = tick;
   if (!keys.empty()) {

@@ -186,7 +186,7 @@ class Session {
   void hello(PeerId peer, const Hello& m);
   void inputs(PeerId peer, const Inputs& m);
   // What each kind of machine does about the watching ones.
-  void keep(uint32_t tick, const std::vector<PcKey>& keys);
+  void keepForWatchers(uint32_t tick, const std::vector<PcKey>& keys);
   void feedWatchers();
   void feed(Remote& r);
   void watcherSays(Remote& from, const Inputs& m);

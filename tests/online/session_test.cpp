@@ -702,6 +702,56 @@ TEST(Session, TheHostsMemoryStaysBoundedWhateverAJoinerSaysItNeeds) {
   EXPECT_LE(host.heldKeys().ticks, 2 * (platform::net::ticksAhead + delay + 1));
 }
 
+// The host keeps a game's keys for those who come to watch it, up to a
+// bound: past it the game takes no new spectator, which waits for the next
+// game, while one that keeps up watches on.
+TEST(Session, AGameLongerThanTheHostKeepsTakesNoNewSpectator) {
+  namespace net = platform::net;
+  FakeNetwork network({}, 1);
+  const auto clock = [&network] { return network.now(); };
+  Session host(Session::Role::host, network.machine(0), clock, rules);
+  const auto watcher = [&](int node) {
+    network.connect(node);
+    auto s = std::make_unique<Session>(Session::Role::spectator, network.machine(node), clock, rules);
+    for (int step = 0; step < 5; ++step, network.advance(1'000)) {
+      host.pump();
+      s->pump();
+      if (s->welcome()) s->showingTitle();
+    }
+    return s;
+  };
+  const auto early = watcher(1);
+  host.startGame(1, 1, 0, {});
+  uint32_t watched = 1;
+  const uint32_t ticks = uint32_t(net::mostKeptKeyedTicks) + 1'000;
+  for (uint32_t tick = 1; tick <= ticks; ++tick) {
+    host.typed(tick, {{'a', 0}});
+    ASSERT_TRUE(host.ready(tick));
+    host.merged(tick);
+    // A tick's time now and then, as the game takes.
+    if (tick % 64 == 0) network.advance(1'000);
+    host.pump();
+    early->pump();
+    if (!early->inGame() && early->hasGameStart()) early->takeGameStart();
+    for (; early->inGame() && early->ready(watched); ++watched) {
+      early->typed(watched, {});
+      // Typed at each tick, for the next.
+      ASSERT_EQ(early->merged(watched).size(), watched > 1 ? 1u : 0u) << watched;
+    }
+  }
+  EXPECT_EQ(watched, ticks + 1) << "the spectator that kept up";
+  const auto late = watcher(2);
+  EXPECT_FALSE(late->hasGameStart()) << "a game whose first ticks are gone";
+  EXPECT_EQ(host.watching(), 2u);
+  host.endGame();
+  host.startGame(1, 1, 0, {});
+  for (int step = 0; step < 5; ++step, network.advance(1'000)) {
+    host.pump();
+    late->pump();
+  }
+  EXPECT_TRUE(late->hasGameStart()) << "the next game";
+}
+
 TEST(Session, APeerThatKeepsSendingBadPacketsIsSentAway) {
   FakeNetwork network({}, 1);
   const auto clock = [&network] { return network.now(); };
