@@ -365,8 +365,8 @@ TEST_F(Machines, AFifthMachineWatches) {
 // stopped itself in it.
 TEST_F(Machines, ASpectatorThatComesMidGameRecordsTheGameFromItsStart) {
   const pid_t h = host({"--await", "1", "--players", "2", "--games", "2", "--game-seconds", "60"}, {"--computer", "1"});
-  // Some 750 ticks into the first game.
-  const pid_t j = joiner(1, {"--stop-after", "15000"});
+  // Some 250 ticks into the first game, which a worm's deaths do not end so soon.
+  const pid_t j = joiner(1, {"--stop-after", "5000"});
   ASSERT_TRUE(stopped(j)) << err("join1");
   const pid_t s = spectator(1);
   const bool watches = waitForLine("host", " watches\n", 1, 5);
