@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the network messages and sessions. Read as one
 // message, what decodes must encode to bytes that decode to the same message.
 // As packets, they come to sessions in the states where a peer's packets
-// matter: a host in a game with two joiners, beside two machines that have
-// not said hello; a joiner in a game; a joiner that waits for its welcome. Each
+// matter: a host in a game with two joiners and a spectator, beside two
+// machines that have not said hello; a joiner in a game; a spectator in a
+// game; a joiner that waits for its welcome. Each
 // plays its ticks as the game does. Whatever comes, a session must not crash,
 // must send only messages that decode and go on their kind's channel, and
 // must hold keys for a window of ticks, not for all that it was sent.
@@ -11,7 +12,7 @@
 // from each peer the session hears; then split, each packet a control byte, a
 // length byte and that many bytes (those left, at the end). The control
 // byte's bit 0 makes the packet reliable, bits 1-2 pick the host's sender
-// from its peers, bits 3-4 are the ticks played after the packet, and the top
+// from its first four peers, bits 3-4 are the ticks played after the packet, and the top
 // three bits all set cut the sender's link after it.
 #include <algorithm>
 #include <array>
@@ -37,9 +38,9 @@ using Event = net::TransportEvent;
 
 constexpr uint64_t rules = 42;
 constexpr int64_t tickMicros = 20'000;
-// The host's two joiners in its game, then two machines that have not said
-// hello, with room for one of them.
-constexpr std::array<net::PeerId, 4> hostPeers{2, 3, 4, 5};
+// The host's two joiners in its game and a spectator, then two machines that
+// have not said hello, with room for one of them to play.
+constexpr std::array<net::PeerId, 5> hostPeers{2, 3, 6, 4, 5};
 
 [[noreturn]] void fault(const char* what) {
   std::fprintf(stderr, "net session: %s\n", what);
@@ -139,8 +140,8 @@ struct Machine {
 std::unique_ptr<Machine> hostInAGame() {
   auto m = std::make_unique<Machine>(Session::Role::host, std::vector(hostPeers.begin(), hostPeers.end()));
   for (const net::PeerId peer : hostPeers) m->transport.arrive({Event::Kind::connected, peer, {}, true});
-  for (size_t i = 0; i < 2; ++i) {
-    m->hear(hostPeers[i], net::Hello{net::protocolVersion, rules});
+  for (size_t i = 0; i < 3; ++i) {
+    m->hear(hostPeers[i], net::Hello{net::protocolVersion, rules, i == 2});
     m->hear(hostPeers[i], net::Ready{});
   }
   m->session.pump();
@@ -157,12 +158,22 @@ std::unique_ptr<Machine> joinerInAGame() {
   return m;
 }
 
+std::unique_ptr<Machine> spectatorInAGame() {
+  auto m = std::make_unique<Machine>(Session::Role::spectator, std::vector{net::hostPeer});
+  m->hear(net::hostPeer, net::Welcome{.player = 0, .files = {}});
+  m->hear(net::hostPeer,
+          net::GameStart{.game = 1, .players = 4, .seed = 1, .delay = 6, .machines = {1, 2, 3}, .files = {}});
+  m->hear(net::hostPeer, net::Watched{1, 1, 40, {{3, {{'a', 0}}}}});
+  m->play();
+  return m;
+}
+
 std::unique_ptr<Machine> joinerAwaitingItsWelcome() {
   return std::make_unique<Machine>(Session::Role::joiner, std::vector{net::hostPeer});
 }
 
-std::array<std::unique_ptr<Machine>, 3> machines() {
-  return {hostInAGame(), joinerInAGame(), joinerAwaitingItsWelcome()};
+std::array<std::unique_ptr<Machine>, 4> machines() {
+  return {hostInAGame(), joinerInAGame(), spectatorInAGame(), joinerAwaitingItsWelcome()};
 }
 
 struct Packet {

@@ -19,6 +19,7 @@ enum Kind : uint8_t {
   inputsKind,
   pingKind,
   pongKind,
+  watchedKind,
 };
 
 constexpr uint32_t helloMagic = 0x4E575A5A;  // "ZZWN"
@@ -58,6 +59,7 @@ void put(ByteWriter& out, const Hello& m) {
   out.fixed(helloMagic, 4);
   out.fixed(m.version, 2);
   out.fixed(m.rules, 8);
+  out.byte(m.watches ? 1 : 0);
 }
 void put(ByteWriter& out, const Welcome& m) {
   out.byte(m.player);
@@ -111,6 +113,18 @@ void put(ByteWriter& out, const Inputs& m) {
     out.fixed(m.checkpoint->hash, 8);
   }
 }
+void put(ByteWriter& out, const Watched& m) {
+  out.number(m.game);
+  out.number(m.firstTick);
+  out.number(m.ticks);
+  out.number(m.keyed.size());
+  uint32_t next = m.firstTick;
+  for (const WatchedTick& t : m.keyed) {
+    out.number(t.tick - next);
+    putKeys(out, t.keys);
+    next = t.tick + 1;
+  }
+}
 void put(ByteWriter& out, const Ping& m) { out.fixed(m.stamp, 4); }
 void put(ByteWriter& out, const Pong& m) { out.fixed(m.stamp, 4); }
 
@@ -122,6 +136,14 @@ Hello readHello(ByteReader& in) {
   Hello m;
   m.version = static_cast<uint16_t>(in.fixed(2));
   m.rules = in.fixed(8);
+  // A hello of another version is read as far as its version, to be refused.
+  if (m.version != protocolVersion) {
+    in.bytes(in.left());
+    return m;
+  }
+  const uint8_t watches = in.byte();
+  if (watches > 1) in.fail("a hello's watching");
+  m.watches = watches == 1;
   return m;
 }
 
@@ -134,19 +156,19 @@ uint16_t pace(ByteReader& in) {
 
 Welcome readWelcome(ByteReader& in) {
   Welcome m;
-  m.player = playerNumber(in);
+  m.player = in.byte();
   m.seed = static_cast<uint32_t>(in.fixed(4));
   m.speedPercent = pace(in);
   m.firstLevel = static_cast<int16_t>(in.number(INT16_MAX));
-  // Player 1 is the host's.
-  if (m.player < 2 || m.firstLevel < 1) in.fail("a welcome's player or level");
+  // Player 1 is the host's; 0 a machine that watches.
+  if (m.player == 1 || m.player > mostMachines || m.firstLevel < 1) in.fail("a welcome's player or level");
   m.files = readRecordedFiles(in, messageFiles);
   return m;
 }
 
 Refused readRefused(ByteReader& in) {
   const uint8_t why = in.byte();
-  if (why < 1 || why > 4) in.fail("a refusal");
+  if (why < 1 || why > 5) in.fail("a refusal");
   return {static_cast<Refusal>(why)};
 }
 
@@ -198,7 +220,8 @@ OutOfStep readOutOfStep(ByteReader& in) {
   OutOfStep m;
   m.game = static_cast<uint32_t>(in.number(UINT32_MAX));
   m.tick = static_cast<uint32_t>(in.number(largestTick));
-  m.player = playerNumber(in);
+  m.player = in.byte();
+  if (m.player > mostMachines) in.fail("a player number");
   return m;
 }
 
@@ -221,6 +244,24 @@ Inputs readInputs(ByteReader& in) {
   if (hasCheckpoint == 1) {
     const auto tick = static_cast<uint32_t>(in.number(largestTick));
     m.checkpoint = Checkpoint{tick, in.fixed(8)};
+  }
+  return m;
+}
+
+Watched readWatched(ByteReader& in) {
+  Watched m;
+  m.game = static_cast<uint32_t>(in.number(UINT32_MAX));
+  m.firstTick = static_cast<uint32_t>(in.number(largestTick));
+  m.ticks = static_cast<uint32_t>(in.number(mostWatchedTicks));
+  if (m.firstTick < 1 || m.ticks < 1) in.fail("watched ticks");
+  const size_t keyed = in.count(m.ticks, 2);
+  uint64_t next = m.firstTick;
+  const uint64_t end = uint64_t{m.firstTick} + m.ticks;
+  for (size_t i = 0; i < keyed && !in.failed(); ++i) {
+    const uint64_t tick = next + in.number(mostWatchedTicks);
+    if (tick >= end) in.fail("a watched tick out of its ticks");
+    m.keyed.push_back({static_cast<uint32_t>(tick), readKeys(in)});
+    next = tick + 1;
   }
   return m;
 }
@@ -256,6 +297,7 @@ std::optional<Message> decode(std::span<const uint8_t> bytes) {
     case inputsKind: m = readInputs(in); break;
     case pingKind: m = Ping{static_cast<uint32_t>(in.fixed(4))}; break;
     case pongKind: m = Pong{static_cast<uint32_t>(in.fixed(4))}; break;
+    case watchedKind: m = readWatched(in); break;
     default: return std::nullopt;
   }
   // Nothing may follow the fields.

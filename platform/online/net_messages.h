@@ -17,7 +17,7 @@
 
 namespace platform::net {
 
-inline constexpr uint16_t protocolVersion = 3;
+inline constexpr uint16_t protocolVersion = 4;
 inline constexpr uint16_t defaultPort = 26163;
 // A game start carries the host's level and font files.
 inline constexpr size_t largestMessage = size_t{1} << 20;
@@ -35,15 +35,19 @@ inline constexpr uint8_t mostMachines = 4;
 // A game starts its generator at most this many draws on: a few dozen
 // milliseconds to reach, and more than a session of thousands of games draws.
 inline constexpr uint32_t mostDraws = uint32_t{1} << 24;
+// A game's keys go to a machine that watches it in pieces of at most this
+// many ticks: a few dozen kilobytes at the most.
+inline constexpr uint32_t mostWatchedTicks = 4096;
 
-// Joiner to host, first of all.
+// Joiner to host, first of all: a machine that means to play, or to watch.
 struct Hello {
   uint16_t version = protocolVersion;
   uint64_t rules = 0;
+  bool watches = false;
   bool operator==(const Hello&) const = default;
 };
 
-// Host to joiner: its player number, the run's random seed, the host's pace
+// Host to joiner: its player number (0: it watches), the run's random seed, the host's pace
 // and levels, and the files that every game of the session reads (the font).
 struct Welcome {
   uint8_t player = 0;
@@ -54,8 +58,8 @@ struct Welcome {
   bool operator==(const Welcome&) const = default;
 };
 
-// The last comes after the welcome: the machine took too long to show its title.
-enum class Refusal : uint8_t { full = 1, version = 2, rules = 3, late = 4 };
+// `late` comes after the welcome: the machine took too long to show its title.
+enum class Refusal : uint8_t { full = 1, version = 2, rules = 3, late = 4, watchersFull = 5 };
 struct Refused {
   Refusal why = Refusal::full;
   bool operator==(const Refused&) const = default;
@@ -107,6 +111,7 @@ struct MachineLeft {
 };
 
 // Host to joiners: a machine's screen differed from the host's at a tick.
+// Player 0 is a watching machine's own, told to it alone.
 struct OutOfStep {
   uint32_t game = 0;
   uint32_t tick = 0;
@@ -137,6 +142,21 @@ struct Inputs {
   bool operator==(const Inputs&) const = default;
 };
 
+// Host to a machine that watches: the keys of `ticks` ticks in a row from
+// `firstTick`, as the game merged them, each tick without keys left out.
+struct WatchedTick {
+  uint32_t tick = 0;
+  std::vector<PcKey> keys;
+  bool operator==(const WatchedTick&) const = default;
+};
+struct Watched {
+  uint32_t game = 0;
+  uint32_t firstTick = 1;
+  uint32_t ticks = 0;
+  std::vector<WatchedTick> keyed;  // rising, within the ticks
+  bool operator==(const Watched&) const = default;
+};
+
 struct Ping {
   uint32_t stamp = 0;
   bool operator==(const Ping&) const = default;
@@ -149,7 +169,7 @@ struct Pong {
 // Equal when every field is: a message read back from its bytes must equal
 // the one written.
 using Message = std::variant<Hello, Welcome, Refused, Ready, GameStart, ScoresLeft, MachineLeft, OutOfStep,
-                             SessionEnd, Inputs, Ping, Pong>;
+                             SessionEnd, Inputs, Ping, Pong, Watched>;
 
 // Keys and pings go unreliably: a later one makes good one that is lost, and
 // a ping's time is of no use late. All else goes reliably and in order, and a

@@ -55,6 +55,12 @@ RecordedFile fileFrom(const std::string& name, const std::string& path, size_t s
   return {name, {}, FileStep::open, uint32_t(read.error > 0 ? read.error : EIO)};
 }
 
+// A watching machine hears of its own difference alone, as player 0's.
+std::string outOfStepLine(const net::OutOfStep& step) {
+  const std::string machine = step.player ? "player " + std::to_string(step.player) + "'s machine" : "this machine";
+  return "out of step at tick " + std::to_string(step.tick) + ": " + machine + " differs from the host";
+}
+
 }  // namespace
 
 // Machines of another build may play by other rules: they are told apart by
@@ -84,7 +90,7 @@ OnlinePlay::OnlinePlay(const std::string& program, std::unique_ptr<Source> live)
 
 void OnlinePlay::connect(const Options& options) {
   if (options.hostPort) host(*options.hostPort);
-  else join(options.joinHost, options.joinPort);
+  else join(options.joinHost, options.joinPort, options.watch);
 }
 
 void OnlinePlay::host(uint16_t port) {
@@ -103,12 +109,13 @@ void OnlinePlay::host(uint16_t port) {
       ": others join with zigwurm --join THIS-MACHINE:" + std::to_string(port));
 }
 
-void OnlinePlay::join(const std::string& host, uint16_t port) {
+void OnlinePlay::join(const std::string& host, uint16_t port, bool watch) {
   where_ = host + ":" + std::to_string(port);
   std::string error;
   transport_ = net::enetConnect(host, port, joinWaitMicros, error);
   if (!transport_) fail(where_ + ": cannot join: " + error);
-  session_.emplace(net::Session::Role::joiner, *transport_, realMicros, rulesIdentity());
+  session_.emplace(watch ? net::Session::Role::spectator : net::Session::Role::joiner, *transport_, realMicros,
+                   rulesIdentity());
   net::Session& s = *session_;
   for (const int64_t until = realMicros() + joinWaitMicros; !s.welcome() && realMicros() < until;)
     pump(waitSliceMicros);
@@ -118,7 +125,7 @@ void OnlinePlay::join(const std::string& host, uint16_t port) {
   speedPercent_ = w.speedPercent;
   firstLevel_ = w.firstLevel;
   sessionFiles_ = w.files;
-  say("joined " + where_ + " as player " + std::to_string(w.player));
+  say(w.player ? "joined " + where_ + " as player " + std::to_string(w.player) : "watches the game at " + where_);
 }
 
 void OnlinePlay::say(const std::string& line) {
@@ -160,9 +167,9 @@ void OnlinePlay::showWords() {
   const net::Session& s = *session_;
   if (!atTitle_) return;
   if (!inGame_) {
-    if (hosting()) return showOverlay(hostTitleWords(port_, addresses_, s.joined(), 0));
+    if (hosting()) return showOverlay(hostTitleWords(port_, addresses_, s.joined(), s.watching()));
     if (!s.welcome()) return;
-    Overlay words = joinerTitleWords(s.player(), ownKeys());
+    Overlay words = s.player() ? joinerTitleWords(s.player(), ownKeys()) : spectatorTitleWords();
     // A silent host is said at the title too, where it would start the game.
     for (const OverlayLine& line : gameWords(false, {{1, s.silentMicros(1), false}}).lines) words.lines.push_back(line);
     showOverlay(words);
@@ -175,7 +182,7 @@ void OnlinePlay::showWords() {
     const bool gone = std::find(left.begin(), left.end(), p) != left.end();
     absences.push_back({p, gone ? 0 : s.silentMicros(p), gone});
   }
-  const Overlay words = gameWords(hosting(), absences);
+  const Overlay words = gameWords(hosting(), absences, s.catchingUp());
   // Whom the game waits for matters more than where this machine's worm is.
   if (words.lines.empty() && ownWorm_ && runtime().host->nowMicros() < ownWormUntil_) showOverlay(*ownWorm_);
   else showOverlay(words);
@@ -217,9 +224,7 @@ void OnlinePlay::pump(int64_t waitMicros) {
     haltProgram(onlineFailed);
   }
   if (s.hostLost()) fail(where_ + ": the host is lost");
-  if (const auto& step = s.outOfStep(); step && inGame_)
-    fail("out of step at tick " + std::to_string(step->tick) + ": player " + std::to_string(step->player) +
-         "'s machine differs from the host");
+  if (const auto& step = s.outOfStep(); step && inGame_) fail(outOfStepLine(*step));
   // The host's key that left its final scores comes before its end: this
   // machine's game ends as the host's did.
   if (s.ended() && inGame_ && !s.scoresLeft()) hostEnded();
@@ -237,7 +242,8 @@ std::vector<PcKey> OnlinePlay::typedKeys() {
     const Steering s = steeringOf(key);
     if (!hosting()) {
       if (key.code == escapeCode) leave();
-      if (s.steers(1)) keys.push_back(steeringCodes[size_t(own - 1)][size_t(s.direction[0] - 1)]);
+      // A watching machine's steer nothing.
+      if (s.steers(1) && own) keys.push_back(steeringCodes[size_t(own - 1)][size_t(s.direction[0] - 1)]);
       continue;
     }
     const bool joinersOwn = std::any_of(machines_.begin() + 1, machines_.end(),
@@ -423,7 +429,8 @@ int OnlinePlay::openFile(const std::string& path) {
     errno = ENOENT;
     return -1;
   }
-  if (inGame_ && platform::fileNamed(gameFiles_, path)) ownWormLooks_ = ownWormLooks;
+  // A watching machine has no worm of its own.
+  if (inGame_ && session_->player() && platform::fileNamed(gameFiles_, path)) ownWormLooks_ = ownWormLooks;
   return openFiles_.open(*file);
 }
 
@@ -447,6 +454,8 @@ RunTerms OnlinePlay::terms() const {
   terms.firstLevel = firstLevel_;
   terms.longestRestMicros = terms.waitSliceMicros = sessionClockMicros;
   if (session_ && !hosting()) terms.ownPlayer = session_->player();
+  // A watching machine far behind the game plays it as a timedemo does.
+  if (session_ && !ending_ && session_->catchingUp()) terms.waits = false;
   // Only a session that is pumped takes what comes.
   if (session_ && !ending_) terms.wake = transport_->descriptor();
   return terms;

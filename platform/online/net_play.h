@@ -2,7 +2,8 @@
 // host runs the title; every machine plays each game from the host's seed,
 // pace and files, and the key queue of each tick gets every machine's keys,
 // so the game code never knows. A joining machine steers its own player with
-// its player 1 keys and first pad.
+// its player 1 keys and first pad; a watching one steers nothing, and plays
+// what it missed of a game without waits.
 #pragma once
 
 #include <sys/types.h>
@@ -29,7 +30,7 @@ inline constexpr int onlineFailed = 200;
 // The command line hosts or joins an online game.
 bool playsOnline(const Options& options);
 
-// Hosts or joins as the command line asks, around the run's source: a joiner
+// Hosts, joins or watches as the command line asks, around the run's source: a joiner
 // takes the host's pace and first level. One that cannot ends the program
 // with one line and status onlineFailed.
 void startOnline(const std::string& program, const Options& options);
@@ -89,7 +90,7 @@ class OnlinePlay final : public Source {
   // Where this machine's worm first shows on a level's picture, marked a while.
   void lookForOwnWorm();
   void host(uint16_t port);
-  void join(const std::string& host, uint16_t port);
+  void join(const std::string& host, uint16_t port, bool watch);
   void pump(int64_t waitMicros);
   template <typename Done>
   void pumpUntil(Done done);

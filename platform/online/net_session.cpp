@@ -27,6 +27,8 @@ Overloaded(Calls...) -> Overloaded<Calls...>;
 std::string refusalText(Refusal why) {
   switch (why) {
     case Refusal::full: return "the game has four machines already";
+    case Refusal::watchersFull:
+      return "the game has " + std::to_string(mostWatchers) + " machines watching already";
     case Refusal::version: return "it speaks another version of the network game";
     case Refusal::rules: return "it plays by other rules (another version of zigwurm)";
     case Refusal::late:
@@ -57,10 +59,10 @@ bool Session::Game::plays(uint8_t player) const {
 
 Session::Session(Role role, Transport& transport, Clock clock, uint64_t rules, Welcome run)
     : role_(role), transport_(transport), clock_(std::move(clock)), rules_(rules), run_(std::move(run)) {
-  if (role_ == Role::joiner) {
+  if (role_ != Role::host) {
     player_ = 0;
     remotes_.push_back(Remote{.peer = hostPeer, .since = clock_(), .heard = clock_(), .player = 1, .ready = true, .computerSkill = 0, .badPackets = 0, .roundTrips = {}});
-    send(hostPeer, Hello{protocolVersion, rules_});
+    send(hostPeer, Hello{protocolVersion, rules_, role_ == Role::spectator});
   }
 }
 
@@ -87,8 +89,8 @@ void Session::sendAwayLate() {
   const int64_t now = clock_();
   std::vector<PeerId> silent, late;
   for (const Remote& r : remotes_) {
-    if (!r.player && now - r.since >= helloMicros) silent.push_back(r.peer);
-    else if (r.player && !r.ready && now - r.since >= readyMicros) late.push_back(r.peer);
+    if (!welcomed(r) && now - r.since >= helloMicros) silent.push_back(r.peer);
+    else if (welcomed(r) && !r.ready && now - r.since >= readyMicros) late.push_back(r.peer);
   }
   for (const PeerId peer : silent)
     sendAway(peer, "said no hello within " + std::to_string(helloMicros / 1'000'000) + " s and was sent away");
@@ -161,6 +163,10 @@ size_t Session::readyMachines() const {
   return size_t(std::count_if(remotes_.begin(), remotes_.end(), [](const Remote& r) { return r.ready && r.player; }));
 }
 
+size_t Session::watching() const {
+  return size_t(std::count_if(remotes_.begin(), remotes_.end(), [](const Remote& r) { return r.watches; }));
+}
+
 void Session::send(PeerId peer, const Message& message) {
   transport_.send(peer, goesReliably(message), encode(message));
 }
@@ -168,7 +174,7 @@ void Session::send(PeerId peer, const Message& message) {
 void Session::sendToJoiners(const Message& message) {
   const std::vector<uint8_t> bytes = encode(message);
   for (const Remote& r : remotes_)
-    if (r.player) transport_.send(r.peer, goesReliably(message), bytes);
+    if (welcomed(r)) transport_.send(r.peer, goesReliably(message), bytes);
 }
 
 void Session::pump(int64_t waitMicros) {
@@ -188,8 +194,9 @@ void Session::pump(int64_t waitMicros) {
   if (role_ == Role::host && now - lastPing_ >= pingMicros) {
     lastPing_ = now;
     for (const Remote& r : remotes_)
-      if (r.player) send(r.peer, Ping{static_cast<uint32_t>(now)});
+      if (welcomed(r)) send(r.peer, Ping{static_cast<uint32_t>(now)});
   }
+  if (role_ == Role::host) feedWatchers();
   // The host passes on a tick as soon as every machine's keys for it are
   // here; a machine that waits for others says again what it has.
   if (game_ && (completeTick() > relayed_ || now - lastInputsSent_ >= tickMicros)) sendInputs();
@@ -228,17 +235,18 @@ void Session::handle(PeerId peer, const Message& message) {
 void Session::hostHears(Remote& from, const Message& message) {
   const PeerId peer = from.peer;
   // Nothing before the hello.
-  if (!from.player && !std::holds_alternative<Hello>(message)) return bad(peer);
+  if (!welcomed(from) && !std::holds_alternative<Hello>(message)) return bad(peer);
   std::visit(Overloaded{
                  [&](const Hello& m) { hello(peer, m); },
                  [&](const Ready& m) {
                    if (from.ready) return bad(peer);
                    from.ready = true;
                    from.computerSkill = m.computerSkill;
+                   if (from.watches) return notice("a machine at " + transport_.peerName(peer) + " watches");
                    notice("a machine at " + transport_.peerName(peer) + " joined as player " +
                           std::to_string(from.player));
                  },
-                 [&](const Inputs& m) { inputs(peer, m); },
+                 [&](const Inputs& m) { from.watches ? watcherSays(from, m) : inputs(peer, m); },
                  [&](const Ping& m) { send(peer, Pong{m.stamp}); },
                  [&](const Pong& m) {
                    // Stamps wrap at 32 bits; one that is no ping's of the last seconds is dropped.
@@ -255,9 +263,14 @@ void Session::hostHears(Remote& from, const Message& message) {
 void Session::joinerHears(PeerId peer, const Message& message) {
   std::visit(Overloaded{
                  [&](const Welcome& m) {
-                   if (welcome_ || refused_) return bad(peer);
+                   if (welcome_ || refused_ || (role_ == Role::spectator && m.player)) return bad(peer);
                    welcome_ = m;
                    player_ = m.player;
+                   // A machine that came to play, where four play already.
+                   if (!m.player && role_ == Role::joiner) {
+                     role_ = Role::spectator;
+                     notice(refusalText(Refusal::full) + ": this machine watches");
+                   }
                  },
                  [&](const Refused& m) {
                    if (refused_ || (welcome_ && m.why != Refusal::late)) return bad(peer);
@@ -268,10 +281,11 @@ void Session::joinerHears(PeerId peer, const Message& message) {
                    if (!welcome_) return bad(peer);
                    gameStart_ = m;
                    leftBeforeStart_.fill(0);
+                   // The host sends a spectator the next game once it played all of the last.
+                   if (role_ == Role::spectator) watched_ = WatchedGame{m.game, 0, {}};
                  },
-                 [&](const ScoresLeft& m) {
-                   if (game_ && game_->number == m.game) scoresLeft_ = m.code;
-                 },
+                 // A spectator behind hears it before it comes to the final scores.
+                 [&](const ScoresLeft& m) { scoresLeft_ = m; },
                  [&](const MachineLeft& m) {
                    if (game_ && game_->number == m.game) machineLeft(m.player, m.tick);
                    // A game come but not yet taken: it starts without the machine.
@@ -284,6 +298,7 @@ void Session::joinerHears(PeerId peer, const Message& message) {
                  },
                  [&](const SessionEnd&) { ended_ = true; },
                  [&](const Inputs& m) { inputs(peer, m); },
+                 [&](const Watched& m) { watched(peer, m); },
                  [&](const Ping& m) { send(peer, Pong{m.stamp}); },
                  [&](const auto&) { bad(peer); },
              },
@@ -292,22 +307,25 @@ void Session::joinerHears(PeerId peer, const Message& message) {
 
 void Session::hello(PeerId peer, const Hello& m) {
   Remote& r = *remote(peer);
-  if (r.player) return bad(peer);
+  if (welcomed(r)) return bad(peer);
   std::optional<Refusal> why;
+  // A fifth machine that came to play watches, if it can.
+  const bool watches = m.watches || !freePlayer();
   if (m.version != protocolVersion) why = Refusal::version;
   else if (m.rules != rules_) why = Refusal::rules;
-  else if (!freePlayer()) why = Refusal::full;
+  else if (watches && watching() >= mostWatchers) why = m.watches ? Refusal::watchersFull : Refusal::full;
   if (why) {
     send(peer, Refused{*why});
     return sendAway(peer, "was refused: " + refusalText(*why));
   }
-  r.player = freePlayer();
+  r.player = watches ? 0 : freePlayer();
+  r.watches = watches;
   run_.player = r.player;
   send(peer, run_);
 }
 
 void Session::showingTitle(uint8_t computerSkill) {
-  if (role_ == Role::joiner && welcome_) send(hostPeer, Ready{computerSkill});
+  if (role_ != Role::host && welcome_) send(hostPeer, Ready{computerSkill});
 }
 
 int64_t Session::longestWayMicros() const {
@@ -346,6 +364,9 @@ GameStart Session::startGame(uint8_t players, uint32_t seed, uint32_t draws, std
   for (const Remote& r : remotes_)
     if (r.ready && r.player) transport_.send(r.peer, goesReliably(message), bytes);
   gameStart_ = start;
+  kept_ = KeptGame{};
+  kept_.start = start;
+  feedWatchers();
   return *takeGameStart();
 }
 
@@ -363,10 +384,10 @@ std::optional<GameStart> Session::takeGameStart() {
   // No machine could have typed for the first ticks: they are empty.
   game_->known.fill(start.delay);
   game_->needs.fill(1);
-  scoresLeft_.reset();
   ownNewestHash_.reset();
   wait_.reset();
   relayed_ = 0;
+  catchingUp_ = false;
   for (uint8_t p = 1; p <= mostMachines; ++p)
     if (leftBeforeStart_[p]) machineLeft(p, leftBeforeStart_[p]);
   leftBeforeStart_.fill(0);
@@ -383,6 +404,11 @@ void Session::typed(uint32_t tick, std::vector<PcKey> keys) {
   if (!game_) return;
   Game& g = *game_;
   const uint32_t at = tick + g.delay;
+  // A spectator's keys steer nothing; it says what it played now and then.
+  if (role_ == Role::spectator) {
+    if (clock_() - lastInputsSent_ >= tickMicros) sendInputs();
+    return;
+  }
   if (at > g.known[player_]) {
     // As the host will keep them.
     g.keys[player_][at] = role_ == Role::joiner ? ownSteering(player_, keys) : std::move(keys);
@@ -424,6 +450,7 @@ void Session::sendInputs() {
   Game& g = *game_;
   lastInputsSent_ = clock_();
   relayed_ = completeTick();
+  if (role_ == Role::spectator) return send(hostPeer, Inputs{g.number, g.next, {}, ownNewestHash_});
   // For each peer, the keys of each machine from the tick it plays next, as
   // far as they are known: a lost packet is made good by the next, however
   // long a burst of them was lost.
@@ -437,7 +464,7 @@ void Session::sendInputs() {
   for (const Remote& r : remotes_) {
     if (!r.player || !g.plays(r.player) || g.leftAt[r.player]) continue;
     Inputs message{g.number, g.next, {}, std::nullopt};
-    if (role_ == Role::joiner) {
+    if (role_ != Role::host) {
       // From what the host plays next, of the keys this machine still holds.
       const uint32_t from = uint32_t(std::max<int64_t>(g.needs[1], int64_t(g.next) - g.delay - 1));
       if (auto b = block(player_, from)) message.machines.push_back(*b);
@@ -488,6 +515,8 @@ void Session::store(uint8_t player, const MachineInputs& m) {
 bool Session::ready(uint32_t tick) {
   if (!game_) return false;
   const Game& g = *game_;
+  // No wait of a spectator's is anyone's concern: its host lets it go.
+  if (role_ == Role::spectator) return watched_.game == g.number && tick <= watched_.through;
   std::vector<uint8_t> awaited;
   std::copy_if(g.machines.begin(), g.machines.end(), std::back_inserter(awaited), [&g, tick](uint8_t p) {
     return tick > g.known[p] && !(g.leftAt[p] && tick >= g.leftAt[p]);
@@ -533,6 +562,7 @@ void Session::awaiting(uint32_t tick, const std::vector<uint8_t>& players) {
 }
 
 std::vector<PcKey> Session::merged(uint32_t tick) {
+  if (role_ == Role::spectator) return mergedWatched(tick);
   Game& g = *game_;
   std::vector<PcKey> keys;
   for (uint8_t p : g.machines) {
@@ -553,6 +583,7 @@ std::vector<PcKey> Session::merged(uint32_t tick) {
   // no machine in the game lags that far, and the host's memory stays bounded.
   keep = uint32_t(std::max<int64_t>(keep, int64_t(g.next) - ticksAhead));
   for (auto& byTick : g.keys) byTick.erase(byTick.begin(), byTick.lower_bound(keep));
+  if (role_ == Role::host) keepForWatchers(tick, keys);
   return keys;
 }
 
@@ -573,10 +604,14 @@ void Session::leaveScores(uint8_t code) {
 void Session::endGame() {
   // Until the next game a joiner says it played this one to its end: the host
   // keeps the game's keys for it until it has heard so.
-  if (role_ == Role::joiner && game_) playedToEnd_ = Inputs{game_->number, game_->next, {}, std::nullopt};
+  if (role_ != Role::host && game_) playedToEnd_ = Inputs{game_->number, game_->next, {}, std::nullopt};
   game_.reset();
-  scoresLeft_.reset();
   wait_.reset();
+  // The watching machines are sent the rest of it, whatever they played.
+  if (role_ == Role::host && kept_.start) {
+    kept_.ended = true;
+    feedWatchers();
+  }
 }
 
 void Session::machineLeft(uint8_t player, uint32_t tick) {
@@ -587,10 +622,12 @@ void Session::machineLeft(uint8_t player, uint32_t tick) {
 void Session::machineGone(PeerId peer) {
   Remote* r = remote(peer);
   if (!r) return;
-  if (role_ == Role::joiner) {
+  if (role_ != Role::host) {
     // A host that ended the session, or refused this machine, sends it away
     // next: it is not lost.
     hostLost_ = !ended_ && !refused_;
+  } else if (r->watches) {
+    if (r->ready) notice("a machine at " + transport_.peerName(peer) + " watches no more");
   } else if (r->player) {
     const uint8_t player = r->player;
     uint32_t tick = 0;
@@ -604,6 +641,140 @@ void Session::machineGone(PeerId peer) {
     return;
   }
   remotes_.erase(remotes_.begin() + (r - remotes_.data()));
+}
+
+}  // namespace platform::net
+
+namespace platform::net {
+
+std::optional<uint8_t> Session::scoresLeft() const {
+  if (!game_ || !scoresLeft_ || scoresLeft_->game != game_->number) return std::nullopt;
+  return scoresLeft_->code;
+}
+
+bool Session::catchingUp() const {
+  if (role_ != Role::spectator || !game_ || watched_.game != game_->number) return false;
+  return watched_.through > game_->next - 1 + (catchingUp_ ? followBehind : catchUpBehind);
+}
+
+// The host: each tick's merged keys are kept, from the game's first, for the
+// machines that come to watch it.
+void Session::keepForWatchers(uint32_t tick, const std::vector<PcKey>& keys) {
+  KeptGame& k = kept_;
+  k.through = tick;
+  if (!keys.empty()) {
+    k.ticks.push_back(tick);
+    k.keys.insert(k.keys.end(), keys.begin(), keys.end());
+    k.ends.push_back(uint32_t(k.keys.size()));
+  }
+  if (k.ticks.size() > mostKeptKeyedTicks) {
+    const size_t half = k.ticks.size() / 2;
+    const uint32_t keysGone = k.ends[half - 1];
+    k.from = k.ticks[half - 1] + 1;
+    k.ticks.erase(k.ticks.begin(), k.ticks.begin() + ptrdiff_t(half));
+    k.ends.erase(k.ends.begin(), k.ends.begin() + ptrdiff_t(half));
+    for (uint32_t& end : k.ends) end -= keysGone;
+    k.keys.erase(k.keys.begin(), k.keys.begin() + keysGone);
+    std::vector<PeerId> behind;
+    for (const Remote& r : remotes_)
+      if (r.watches && r.watchedGame == k.start->game && r.sentThrough + 1 < k.from) behind.push_back(r.peer);
+    for (const PeerId peer : behind) {
+      notice("a machine at " + transport_.peerName(peer) + " that watches fell too far behind and was let go");
+      transport_.disconnect(peer);
+      std::erase_if(remotes_, [peer](const Remote& r) { return r.peer == peer; });
+    }
+  }
+  feedWatchers();
+}
+
+// What each watching machine is sent: a game's start once it played all of
+// the last it watched, then the game's keys from its first tick, a window
+// ahead of what it played. One that plays nothing of what it was sent is let
+// go, as a player's machine that sends nothing is.
+void Session::feedWatchers() {
+  if (!kept_.start) return;
+  std::vector<PeerId> stalled;
+  for (Remote& r : remotes_) {
+    if (!r.watches || !r.ready) continue;
+    feed(r);
+    if (r.watchedGame && r.watchNeeds <= r.sentThrough && clock_() - r.progressed >= awaitedDropMicros)
+      stalled.push_back(r.peer);
+  }
+  for (const PeerId peer : stalled) {
+    notice("a machine at " + transport_.peerName(peer) + " that watches played nothing for " +
+           std::to_string(awaitedDropMicros / 1'000'000) + " s and was let go");
+    transport_.disconnect(peer);
+    std::erase_if(remotes_, [peer](const Remote& r) { return r.peer == peer; });
+  }
+}
+
+void Session::feed(Remote& r) {
+  const KeptGame& k = kept_;
+  const uint32_t game = k.start->game;
+  const int64_t now = clock_();
+  if (r.watchedGame != game) {
+    // A game whose first ticks are gone can no longer be caught up.
+    if (k.ended || k.from != 1 || (r.watchedGame && r.watchNeeds <= r.sentThrough)) return;
+    send(r.peer, *k.start);
+    r.watchedGame = game;
+    r.sentThrough = 0;
+    r.watchNeeds = 1;
+    r.progressed = now;
+    r.toldOutOfStep = false;
+  }
+  const uint32_t upTo = k.ended ? k.through : std::min(k.through, r.watchNeeds + watchWindow - 1);
+  if (upTo <= r.sentThrough) return;
+  // It had played all it was sent: from now it has something to play.
+  if (r.watchNeeds > r.sentThrough) r.progressed = now;
+  while (r.sentThrough < upTo) {
+    Watched m{game, r.sentThrough + 1, std::min(upTo - r.sentThrough, mostWatchedTicks), {}};
+    for (auto at = std::lower_bound(k.ticks.begin(), k.ticks.end(), m.firstTick);
+         at != k.ticks.end() && *at < m.firstTick + m.ticks; ++at) {
+      const size_t i = size_t(at - k.ticks.begin());
+      const auto keys = k.keys.begin() + (i ? k.ends[i - 1] : 0);
+      m.keyed.push_back({*at, {keys, k.keys.begin() + k.ends[i]}});
+    }
+    send(r.peer, m);
+    r.sentThrough += m.ticks;
+  }
+}
+
+// A watching machine says what it plays next and its newest screen hash: it
+// alone hears that it differs.
+void Session::watcherSays(Remote& from, const Inputs& m) {
+  if (!m.machines.empty()) return bad(from.peer);
+  if (!from.watchedGame || m.game != from.watchedGame) return;
+  // It cannot have played what it was not sent: what waits for it stays a window.
+  const uint32_t needs = std::min(m.needs, from.sentThrough + 1);
+  if (needs > from.watchNeeds) {
+    from.watchNeeds = needs;
+    from.progressed = clock_();
+  }
+  if (!m.checkpoint || !game_ || game_->number != m.game || from.toldOutOfStep) return;
+  const auto ours = game_->hashes.find(m.checkpoint->look);
+  if (ours == game_->hashes.end() || ours->second == m.checkpoint->hash) return;
+  from.toldOutOfStep = true;
+  send(from.peer, OutOfStep{m.game, m.checkpoint->look, 0});
+}
+
+// A spectator: the keys of the game it watches, in order, on the reliable channel.
+void Session::watched(PeerId peer, const Watched& m) {
+  WatchedGame& w = watched_;
+  if (role_ != Role::spectator || m.game != w.game || m.firstTick != w.through + 1 ||
+      w.keys.size() + m.keyed.size() > mostKeptKeyedTicks)
+    return bad(peer);
+  for (const WatchedTick& t : m.keyed) w.keys.emplace(t.tick, t.keys);
+  w.through += m.ticks;
+}
+
+std::vector<PcKey> Session::mergedWatched(uint32_t tick) {
+  Game& g = *game_;
+  g.next = tick + 1;
+  std::vector<PcKey> keys;
+  if (const auto found = watched_.keys.find(tick); found != watched_.keys.end()) keys = std::move(found->second);
+  watched_.keys.erase(watched_.keys.begin(), watched_.keys.upper_bound(tick));
+  catchingUp_ = catchingUp();
+  return keys;
 }
 
 }  // namespace platform::net

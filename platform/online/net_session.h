@@ -2,7 +2,10 @@
 // and relays, or a joining machine. Games are played in lockstep: each
 // machine types keys at its look at tick T that every machine applies at tick
 // T + delay, merged in player order, and waits for the others' keys of a tick
-// before it plays it. Nothing here blocks: the caller pumps and waits.
+// before it plays it. Machines that watch are sent the game's start and its
+// merged keys from its first tick, whenever they come, and play them without
+// waits until they are where the game is; no player waits for them. Nothing
+// here blocks: the caller pumps and waits.
 #pragma once
 
 #include <array>
@@ -32,17 +35,34 @@ inline constexpr int64_t helloMicros = 2'000'000, readyMicros = 10'000'000;
 // drops it, or a joiner whose host it is has lost its host.
 inline constexpr int64_t awaitedNoticeMicros = 3'000'000, awaitedDropMicros = 5'000'000;
 
+// Machines that watch a session, at most, besides its four that play.
+inline constexpr size_t mostWatchers = 8;
+// Ticks of a game's keys a watching machine is sent ahead of what it played:
+// what waits for it in the host's sockets stays a few dozen kilobytes.
+inline constexpr uint32_t watchWindow = 4 * mostWatchedTicks;
+// The host keeps the game's keys from its first tick for the machines that
+// come to watch it, up to this many ticks that have keys (a few megabytes at
+// the most; a game of an hour at 50 ticks a second has 180,000 ticks, most of
+// them without keys). Past it the oldest half goes: the game takes no new
+// watching machine, and one that still needed those ticks is let go.
+inline constexpr size_t mostKeptKeyedTicks = size_t{1} << 18;
+// A watching machine this many ticks behind the keys it has plays without
+// waits, until it is at most a few behind, where it follows at the game's
+// pace: a jump of a few ticks now and then, when keys come in a bunch.
+inline constexpr uint32_t catchUpBehind = 8, followBehind = 2;
+
 // The input delay for the longest way a machine's keys travel to another: a
 // tick of 20 ms per 20 ms, rounded up, and one more.
 uint8_t inputDelay(int64_t wayMicros);
 
 class Session {
  public:
-  enum class Role { host, joiner };
+  // A joiner that the host makes a spectator, the session full, is one from its welcome.
+  enum class Role { host, joiner, spectator };
   using Clock = std::function<int64_t()>;  // microseconds
 
   // A host welcomes each joiner with `run`: its pace, first level and the
-  // session's files. A joiner says hello at once.
+  // session's files. A joiner or a spectator says hello at once.
   Session(Role role, Transport& transport, Clock clock, uint64_t rules, Welcome run = {});
 
   Role role() const { return role_; }
@@ -83,7 +103,7 @@ class Session {
   const std::optional<OutOfStep>& outOfStep() const { return outOfStep_; }
   // The host's key left the final scores: sent to the joiners, or come from the host.
   void leaveScores(uint8_t code);
-  std::optional<uint8_t> scoresLeft() const { return scoresLeft_; }
+  std::optional<uint8_t> scoresLeft() const;
   // The host: every other machine has played each tick this one played, and
   // needs none of its keys again. Asked while the host waits, as ready().
   bool othersCaughtUp();
@@ -106,6 +126,10 @@ class Session {
   int64_t silentMicros(uint8_t player) const;
   // The players of the game under way whose machines left it.
   std::vector<uint8_t> leftTheGame() const;
+  // The host: machines that watch, at their titles or in a game.
+  size_t watching() const;
+  // A spectator far behind the game it watches plays without waits.
+  bool catchingUp() const;
   uint64_t badPackets() const { return badPackets_; }
   // Keys held, every machine's: for how many ticks, the oldest and the newest
   // (0 when none). What the session's memory grows with.
@@ -125,6 +149,29 @@ class Session {
     uint8_t computerSkill = 0;
     int badPackets = 0;
     std::vector<int64_t> roundTrips;  // the newest few
+    // A machine that watches: the game whose start it was sent, the ticks of
+    // it sent and the tick it plays next, and when that last rose.
+    bool watches = false;
+    uint32_t watchedGame = 0, sentThrough = 0, watchNeeds = 1;
+    int64_t progressed = 0;
+    bool toldOutOfStep = false;
+  };
+  // The host's: the merged keys of the game under way, or the last, from its
+  // first tick, for the machines that come to watch it. Ticks without keys
+  // are not held.
+  struct KeptGame {
+    std::optional<GameStart> start;
+    uint32_t from = 1, through = 0;  // the ticks held
+    bool ended = false;
+    std::vector<uint32_t> ticks, ends;  // each tick with keys, and where its keys end
+    std::vector<PcKey> keys;
+  };
+  // A spectator's: the keys of the game it watches that came and are not
+  // played. A machine that lost its link could be caught up as a spectator
+  // is, then play its player from a tick the host names.
+  struct WatchedGame {
+    uint32_t game = 0, through = 0;
+    std::map<uint32_t, std::vector<PcKey>> keys;
   };
   struct Game {
     uint32_t number = 0;
@@ -152,6 +199,13 @@ class Session {
   void joinerHears(PeerId peer, const Message& message);
   void hello(PeerId peer, const Hello& m);
   void inputs(PeerId peer, const Inputs& m);
+  // What each kind of machine does about the watching ones.
+  void keepForWatchers(uint32_t tick, const std::vector<PcKey>& keys);
+  void feedWatchers();
+  void feed(Remote& r);
+  void watcherSays(Remote& from, const Inputs& m);
+  void watched(PeerId peer, const Watched& m);
+  std::vector<PcKey> mergedWatched(uint32_t tick);
   void store(uint8_t player, const MachineInputs& m);
   void compareHashes(uint8_t player);
   // This machine waits at `tick` for the machines of these players: a wait
@@ -169,6 +223,7 @@ class Session {
   Remote* remote(PeerId peer);
   Remote* remoteOf(uint8_t player);
   uint8_t freePlayer() const;
+  static bool welcomed(const Remote& r) { return r.player || r.watches; }
   // The longest way keys travel: from a joiner to the host, or through the
   // host from one joiner to another.
   int64_t longestWayMicros() const;
@@ -189,7 +244,10 @@ class Session {
   uint32_t games_ = 0;
   std::optional<OutOfStep> outOfStep_;
   std::optional<Inputs> playedToEnd_;  // a joiner's, of its last game
-  std::optional<uint8_t> scoresLeft_;
+  std::optional<ScoresLeft> scoresLeft_;  // for the game of its number
+  KeptGame kept_;
+  WatchedGame watched_;
+  bool catchingUp_ = false;
   std::optional<Checkpoint> ownNewestHash_;
   struct Wait {
     uint32_t tick = 0;

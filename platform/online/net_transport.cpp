@@ -18,11 +18,12 @@
 namespace platform::net {
 namespace {
 
-// Three joiners, and room to refuse others: a place that was asked for and
-// never taken is free again soon, and no address holds more than a few, so
-// that no one shuts the others out with a few packets.
+// Three joiners and eight spectators, and room to refuse others: a place
+// that was asked for and never taken is free again soon, and no address holds
+// more than a few, so that no one shuts the others out with a few packets;
+// the machines of a home behind one router have room, and a few more.
 constexpr size_t mostPeers = 256;
-constexpr size_t mostPeersOfAnAddress = 8;
+constexpr size_t mostPeersOfAnAddress = 16;
 // A connection half made: the joiner's answer is a round trip away, of 1 s on
 // the slowest link that plays.
 constexpr enet_uint32 halfOpenMillis = 3000;

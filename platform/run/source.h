@@ -17,7 +17,8 @@
 namespace platform {
 
 // What a source decides about the run besides its answers. A source may
-// change them between games, never during one.
+// change them between games, never during one, but for `waits`: a machine
+// that watches an online game plays what it missed without them.
 struct RunTerms {
   int speedPercent = 100;    // the pace of the quiet game tick
   int16_t firstLevel = 1;    // the level file a game begins with

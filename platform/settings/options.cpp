@@ -98,10 +98,11 @@ std::string usageProblem(const CLI::App& app, const CLI::ParseError& error, std:
 struct GameArguments {
   std::optional<std::string> configFile, levelFolder;
   std::optional<int> speed, sound;
-  std::optional<std::string> computerList, skill, hostPort, join;
+  std::optional<std::string> computerList, skill, hostPort, join, watch;
   CLI::Option* speedOption = nullptr;
   std::array<CLI::Option*, 2> levelOptions{};  // --level, --levels
   CLI::Option* hostOption = nullptr;
+  CLI::Option* watchOption = nullptr;
   CLI::Option* setupOption = nullptr;
   std::array<CLI::Option*, 4> chosenOnSetup{};  // --sound, --computer, --skill, --join
   std::array<CLI::Option*, 3> replayFiles{};  // --record, --replay, --timedemo: one at most
@@ -151,6 +152,10 @@ void addGameOptions(CLI::App& app, Options& options, GameArguments& a) {
   a.chosenOnSetup[3] = app.add_option("--join", a.join,
                  "Join the game hosted at HOST, on UDP port PORT (" + std::to_string(net::defaultPort) + " if none)")
       ->option_text("HOST[:PORT]");
+  a.watchOption = app.add_option("--watch", a.watch,
+                                 "Watch the game hosted at HOST, on UDP port PORT (" +
+                                     std::to_string(net::defaultPort) + " if none), also in the middle of a game")
+                      ->option_text("HOST[:PORT]");
 }
 
 // Player numbers 1 to 4, by commas, all at the one skill.
@@ -182,7 +187,8 @@ void checkGameArguments(const GameArguments& a, Options& options) {
   const auto& [record, replay, timedemo] = a.replayFiles;
   if (options.setup) {
     std::vector<const CLI::Option*> chosen(a.chosenOnSetup.begin(), a.chosenOnSetup.end());
-    chosen.insert(chosen.end(), {a.speedOption, a.levelOptions[1], a.hostOption, record, replay, timedemo});
+    chosen.insert(chosen.end(),
+                  {a.speedOption, a.levelOptions[1], a.hostOption, a.watchOption, record, replay, timedemo});
     for (const CLI::Option* option : chosen)
       if (given(option)) throw CLI::ValidationError(option->get_name(), "not with --setup, whose screen chooses it");
   }
@@ -195,17 +201,22 @@ void checkGameArguments(const GameArguments& a, Options& options) {
   if (a.skill && !a.computerList) throw CLI::ValidationError("--skill", "only with --computer");
   if (a.computerList) readComputerPlayers(*a.computerList, a.skill, options);
   const bool hosting = given(a.hostOption);
-  if (hosting && a.join) throw CLI::ValidationError("only one of --host and --join");
-  if (hosting || a.join)
+  if (hosting + bool(a.join) + bool(a.watch) > 1) throw CLI::ValidationError("only one of --host, --join and --watch");
+  if (hosting || a.join || a.watch)
     for (const CLI::Option* replaying : {replay, timedemo})
-      if (given(replaying)) throw CLI::ValidationError(replaying->get_name(), "not with --host or --join");
-  if (a.join) {
+      if (given(replaying))
+        throw CLI::ValidationError(replaying->get_name(), "not with --host, --join or --watch");
+  // A machine that watches joins as one that plays does, to play nothing.
+  for (const auto& [address, name] : {std::pair{a.join, "--join"}, std::pair{a.watch, "--watch"}}) {
+    if (!address) continue;
     // The host decides the pace and the levels.
     for (const CLI::Option* hosts : {a.speedOption, a.levelOptions[0], a.levelOptions[1]})
-      if (given(hosts)) throw CLI::ValidationError(hosts->get_name(), "not with --join: the host decides it");
-    if (const std::string problem = readJoinAddress(*a.join, options); !problem.empty())
-      throw CLI::ValidationError("--join", problem);
+      if (given(hosts))
+        throw CLI::ValidationError(hosts->get_name(), std::string("not with ") + name + ": the host decides it");
+    if (const std::string problem = readJoinAddress(*address, options); !problem.empty())
+      throw CLI::ValidationError(name, problem);
   }
+  options.watch = a.watch.has_value();
   if (hosting) options.hostPort = a.hostPort && !a.hostPort->empty() ? portNamed(*a.hostPort, "--host") : net::defaultPort;
   if (a.levelFolder && !std::filesystem::is_directory(*a.levelFolder))
     throw CLI::ValidationError("--levels", *a.levelFolder + " is not a folder");

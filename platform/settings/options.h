@@ -29,10 +29,11 @@ struct Options {
   // a sound device.
   std::string record, replay, timedemo;
   // zigwurm only: host an online game on this UDP port, or join the one at
-  // joinHost:joinPort.
+  // joinHost:joinPort, to play or, with `watch`, to watch.
   std::optional<uint16_t> hostPort;
   std::string joinHost;
   uint16_t joinPort = 0;
+  bool watch = false;
   // zigwurm only: choose the run on the setup screen, and come back to it
   // after each game.
   bool setup = false;

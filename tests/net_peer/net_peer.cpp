@@ -2,7 +2,7 @@
 // clock jumps over waits, so that online games play as fast as the machines
 // exchange their keys. It types as a player would from what the screen shows:
 //   net_peer [--await N] [--players N] [--games N] [--game-seconds S] [--limit SECONDS] [--vanish-after MS]
-//            [--fault-after MS] [--leave-after MS] [--keys TICK:CODE,...] -- ZIGWURM-OPTIONS
+//            [--fault-after MS] [--leave-after MS] [--stop-after MS] [--keys TICK:CODE,...] -- ZIGWURM-OPTIONS
 // At the title, once N other machines joined (0 by default), it types the
 // number of players, for the number of games asked (0: none), then Escape;
 // on any other screen but a game's it types a key now and then, which leaves
@@ -17,7 +17,8 @@
 // it that long after its first game showed (its own clock again: 20 ms a
 // tick), as a machine that crashes or loses its network; --fault-after
 // changes a pixel of its screen then, as a machine whose game went its own
-// way; --leave-after types Escape then.
+// way; --leave-after types Escape then; --stop-after stops the process then
+// (SIGSTOP), to go on when it is sent SIGCONT, as a machine that hangs a while.
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,9 +50,10 @@ constexpr uint8_t yellow = 14;
 
 class TypingHost : public platform::HeadlessHost {
  public:
-  TypingHost(int await, int players, int games, int gameSeconds, int vanishAfter, int faultAfter, int leaveAfter)
+  TypingHost(int await, int players, int games, int gameSeconds, int vanishAfter, int faultAfter, int leaveAfter,
+             int stopAfter)
       : await_(await), players_(players), games_(games), gameMicros_(int64_t{gameSeconds} * 1'000'000),
-        vanishAfter_(vanishAfter), faultAfter_(faultAfter), leaveAfter_(leaveAfter) {
+        vanishAfter_(vanishAfter), faultAfter_(faultAfter), leaveAfter_(leaveAfter), stopAfter_(stopAfter) {
     setIdleLimit(INT64_MAX / 4);
   }
 
@@ -66,6 +68,10 @@ class TypingHost : public platform::HeadlessHost {
       if (!gameSeen_) gameSeen_ = nowMicros();
       const int64_t since = nowMicros() - *gameSeen_;
       if (vanishAfter_ >= 0 && since >= int64_t{vanishAfter_} * 1000) ::kill(::getpid(), SIGKILL);
+      if (stopAfter_ >= 0 && since >= int64_t{stopAfter_} * 1000) {
+        stopAfter_ = -1;
+        ::raise(SIGSTOP);
+      }
       if (faultAfter_ >= 0 && since >= int64_t{faultAfter_} * 1000) {
         screen.setPixel(0, 0, uint8_t(screen.row(0)[0] ^ 15));
         faultAfter_ = -1;
@@ -119,7 +125,7 @@ class TypingHost : public platform::HeadlessHost {
 
   int await_, players_, games_;
   int64_t gameMicros_;
-  int vanishAfter_, faultAfter_, leaveAfter_;
+  int vanishAfter_, faultAfter_, leaveAfter_, stopAfter_;
   int64_t gameShown_ = -1;
   bool escaped_ = false;
   std::optional<int64_t> gameSeen_;
@@ -129,7 +135,8 @@ class TypingHost : public platform::HeadlessHost {
 
 [[noreturn]] void usage() {
   std::fputs("usage: net_peer [--await N] [--players N] [--games N] [--game-seconds S] [--limit SECONDS]\n"
-             "                [--vanish-after MS] [--fault-after MS] [--leave-after MS] [--keys TICK:CODE,...]\n"
+             "                [--vanish-after MS] [--fault-after MS] [--leave-after MS] [--stop-after MS]\n"
+             "                [--keys TICK:CODE,...]\n"
              "                -- ZIGWURM-OPTIONS\n",
              stderr);
   std::exit(2);
@@ -155,7 +162,7 @@ std::multimap<uint32_t, uint8_t> scriptedKeys(const char* list) {
 
 int main(int argc, char** argv) {
   int await = -1, players = 2, games = 1, gameSeconds = 60, limit = 60, vanishAfter = -1, faultAfter = -1,
-      leaveAfter = -1;
+      leaveAfter = -1, stopAfter = -1;
   std::multimap<uint32_t, uint8_t> keys;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; i += 2) {
@@ -173,6 +180,7 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--vanish-after") == 0) vanishAfter = value;
     else if (std::strcmp(argv[i], "--fault-after") == 0) faultAfter = value;
     else if (std::strcmp(argv[i], "--leave-after") == 0) leaveAfter = value;
+    else if (std::strcmp(argv[i], "--stop-after") == 0) stopAfter = value;
     else usage();
   }
   if (i >= argc) usage();
@@ -181,7 +189,8 @@ int main(int argc, char** argv) {
   argv[i] = argv[0];
   const platform::Options options = platform::readCommandLine("zigwurm", argc - i, argv + i);
   readScoresWith(finalScores, finalLevel);
-  platform::startRun("zigwurm", options, std::make_unique<TypingHost>(await, players, games, gameSeconds, vanishAfter, faultAfter, leaveAfter));
+  platform::startRun("zigwurm", options, std::make_unique<TypingHost>(await, players, games, gameSeconds, vanishAfter,
+                                                                       faultAfter, leaveAfter, stopAfter));
   platform::useSource(std::make_unique<ScriptedKeys>(std::move(platform::runtime().source), std::move(keys)));
   zigwurmMain();
   haltProgram(0);

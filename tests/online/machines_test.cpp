@@ -114,6 +114,12 @@ class Machines : public ::testing::Test {
     return start(name, peer, z, {"DIDAZOV.AVI"});
   }
 
+  pid_t spectator(int n) {
+    const std::string name = "watch" + std::to_string(n);
+    return start(name, {}, {"--watch", "127.0.0.1:" + port_, "--sound", "0", "--record", name + ".zwr"},
+                 {"DIDAZOV.AVI"});
+  }
+
   // The exit status, or -1 if it ran out of time.
   int finish(pid_t pid, int seconds = 60) {
     for (int i = 0; i < seconds * 100; ++i) {
@@ -125,6 +131,16 @@ class Machines : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;
+  }
+
+  // Waits until the machine stopped itself, at most that long.
+  bool stopped(pid_t pid, int seconds = 20) {
+    for (int i = 0; i < seconds * 100; ++i) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG | WUNTRACED) == pid) return WIFSTOPPED(status);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
   }
 
   // Waits until the machine said the text, at most that long.
@@ -306,20 +322,66 @@ TEST_F(Machines, AMachineOutOfStepStopsEveryMachineNamingTheTick) {
   }
 }
 
-TEST_F(Machines, AFifthMachineIsRefused) {
-  const pid_t h = host({"--await", "3", "--players", "4", "--games", "1"}, {"--computer", "1"});
+// Each game a spectator saw, whole from its first tick, as the host played it.
+void expectTheHostsGames(const platform::Replay& hosts, const platform::Replay& seen, const std::string& name) {
+  ASSERT_FALSE(seen.games.empty()) << name << " saw no game";
+  ASSERT_LE(seen.games.size(), hosts.games.size()) << name;
+  const size_t first = hosts.games.size() - seen.games.size();
+  for (size_t g = 0; g < seen.games.size(); ++g) {
+    // The font is read once a run, in its first game: the spectator's may be
+    // a later one of the host's.
+    platform::RecordedGame game = seen.games[g];
+    if (g == 0 && first > 0)
+      std::erase_if(game.files, [](const platform::RecordedFile& f) { return f.name == "SANS.CHR"; });
+    std::vector<uint8_t> theirs, ours;
+    platform::encodeGame(theirs, game);
+    platform::encodeGame(ours, hosts.games[first + g]);
+    EXPECT_EQ(theirs, ours) << name << ": game " << first + g + 1 << " differs: of " << seen.games[g].looks
+                            << " ticks, " << (seen.games[g].finished ? "finished" : "cut short") << "; the host's of "
+                            << hosts.games[first + g].looks;
+  }
+}
+
+TEST_F(Machines, AFifthMachineWatches) {
+  const pid_t h = host({"--await", "3", "--players", "4", "--games", "1", "--game-seconds", "30"}, {"--computer", "1"});
   std::vector<pid_t> joiners;
   for (int n = 1; n <= 3; ++n) joiners.push_back(joiner(n));
   ASSERT_TRUE(waitForLine("host", "joined as player", 3)) << err("host");
   const pid_t fifth = joiner(4);
-  EXPECT_EQ(finish(fifth), 200);
-  EXPECT_NE(err("join4").find("refused to let this machine join: the game has four machines already"),
-            std::string::npos)
-      << err("join4");
   EXPECT_EQ(finish(h), 0) << err("host");
   for (const pid_t j : joiners) EXPECT_EQ(finish(j), 0);
-  EXPECT_NE(err("host").find("was refused: the game has four machines already"), std::string::npos) << err("host");
-  EXPECT_FALSE(fs::exists(recordingOf("join4"))) << "a run that never played keeps no recording";
+  EXPECT_EQ(finish(fifth), 0) << err("join4");
+  EXPECT_NE(err("join4").find("the game has four machines already: this machine watches"), std::string::npos)
+      << err("join4");
+  EXPECT_NE(err("join4").find("watches the game at 127.0.0.1:" + port_), std::string::npos) << err("join4");
+  EXPECT_TRUE(std::regex_search(err("host"), std::regex("a machine at 127\\.0\\.0\\.1:[0-9]+ watches\n")))
+      << err("host");
+  expectTheHostsGames(recording("host"), recording("join4"), "join4");
+}
+
+// A spectator that comes in the middle of a game plays it from its start:
+// its recording holds the game as the players played it. The game, which
+// plays as fast as the machines go, waits meanwhile for its joiner, which
+// stopped itself in it.
+TEST_F(Machines, ASpectatorThatComesMidGameRecordsTheGameFromItsStart) {
+  const pid_t h = host({"--await", "1", "--players", "2", "--games", "2", "--game-seconds", "60"}, {"--computer", "1"});
+  // Some 250 ticks into the first game, which a worm's deaths do not end so soon.
+  const pid_t j = joiner(1, {"--stop-after", "5000"});
+  ASSERT_TRUE(stopped(j)) << err("join1");
+  const pid_t s = spectator(1);
+  const bool watches = waitForLine("host", " watches\n", 1, 5);
+  ::kill(j, SIGCONT);
+  ASSERT_TRUE(watches) << err("host");
+  EXPECT_EQ(finish(h), 0) << err("host");
+  EXPECT_EQ(finish(j), 0) << err("join1");
+  EXPECT_EQ(finish(s), 0) << err("watch1");
+  EXPECT_NE(err("watch1").find("watches the game at 127.0.0.1:" + port_), std::string::npos) << err("watch1");
+  const platform::Replay hosts = recording("host"), seen = recording("watch1");
+  ASSERT_EQ(hosts.games.size(), 2u);
+  EXPECT_EQ(seen.games.size(), 2u) << "the game it came in the middle of, and the next";
+  EXPECT_EQ(seen.seed, hosts.seed);
+  EXPECT_EQ(seen.speedPercent, hosts.speedPercent);
+  expectTheHostsGames(hosts, seen, "watch1");
 }
 
 TEST_F(Machines, AnotherVersionIsRefusedAtTheHello) {

@@ -37,20 +37,31 @@ Inputs someInputs() {
   return m;
 }
 
+// A watched game's keys from tick 4001: at its first tick, one tick on, and its last.
+Watched someWatched() {
+  return {12, 4001, mostWatchedTicks, {{4001, {{'w', 0}}}, {4003, {{0, 72}, {'[', 0}}}, {8096, {{13, 0}}}}};
+}
+
 TEST(Messages, EachKindComesBackAsItWasSent) {
   const std::vector<Message> messages{
       Hello{protocolVersion, 0x1122334455667788},
+      Hello{protocolVersion, 1, true},
       Welcome{3, 0xFEEDF00D, 50, 2, {{"SANS.CHR", std::vector<uint8_t>(3000, 7), platform::FileStep::none, 0}}},
+      Welcome{0, 1, 100, 1, {}},
       Refused{Refusal::rules},
+      Refused{Refusal::watchersFull},
       Ready{2},
       someGameStart(),
       ScoresLeft{9, 0},
       MachineLeft{9, 4, 123456},
       OutOfStep{9, 40, 2},
+      OutOfStep{9, 50, 0},
       SessionEnd{},
       someInputs(),
       Ping{0xFFFFFFFF},
       Pong{17},
+      someWatched(),
+      Watched{1, 1, 1, {}},
   };
   for (const Message& m : messages) {
     SCOPED_TRACE("kind " + std::to_string(m.index() + 1));
@@ -71,6 +82,11 @@ TEST(Messages, BytesOutOfBoundsDecodeToNothing) {
   const auto inputs = [&](const std::function<void(Inputs&)>& change) {
     return changed(someInputs(), [&](Message& m) { change(std::get<Inputs>(m)); });
   };
+  const auto watched = [&](const std::function<void(Watched&)>& change) {
+    return changed(someWatched(), [&](Message& m) { change(std::get<Watched>(m)); });
+  };
+  std::vector<uint8_t> watchesTwice = encode(Hello{protocolVersion, 1, true});
+  watchesTwice.back() = 2;
   std::vector<uint8_t> trailing = encode(Ping{1});
   trailing.push_back(0);
   std::vector<uint8_t> badMagic = encode(Hello{});
@@ -81,9 +97,10 @@ TEST(Messages, BytesOutOfBoundsDecodeToNothing) {
   } cases[] = {
       {"nothing", {}},
       {"an unknown kind", {0}},
-      {"another unknown kind", {13, 0}},
+      {"another unknown kind", {14, 0}},
       {"a byte after the fields", trailing},
       {"a hello without the magic", badMagic},
+      {"a hello that watches twice", watchesTwice},
       {"a welcome making the joiner player 1", encode(Welcome{1, 7, 100, 1, {}})},
       {"a welcome to player 5", encode(Welcome{5, 7, 100, 1, {}})},
       {"a welcome at no pace", encode(Welcome{2, 7, 0, 1, {}})},
@@ -98,6 +115,8 @@ TEST(Messages, BytesOutOfBoundsDecodeToNothing) {
            m.files.push_back({"LEV" + std::to_string(n + 3) + ".DAT", {1}, platform::FileStep::none, 0});
        })},
       {"a refusal of no reason", {3, 0}},
+      {"a refusal past the last reason", {3, 6}},
+      {"out of step at player 5", encode(OutOfStep{9, 40, 5})},
       {"a computer skill past hard", encode(Ready{4})},
       {"a file name with a slash", start([](GameStart& m) { m.files[0].name = "../LEV1.DAT"; })},
       {"a hidden file name", start([](GameStart& m) { m.files[0].name = ".LEV1.DAT"; })},
@@ -120,9 +139,29 @@ TEST(Messages, BytesOutOfBoundsDecodeToNothing) {
       {"keys of player 0", inputs([](Inputs& m) { m.machines[0].player = 0; })},
       {"keys from tick 0", inputs([](Inputs& m) { m.machines[0].firstTick = 0; })},
       {"a tick far past any game", inputs([](Inputs& m) { m.needs = 1u << 31; })},
+      {"no watched ticks", watched([](Watched& m) { m.ticks = 0, m.keyed.clear(); })},
+      {"more watched ticks than a message holds", watched([](Watched& m) { ++m.ticks; })},
+      {"watched from tick 0", watched([](Watched& m) { m.firstTick = 0; })},
+      {"watched from a tick far past any game", watched([](Watched& m) { m.firstTick = (1u << 30) + 1; })},
+      {"a watched tick past its ticks", watched([](Watched& m) { m.ticks = 8096 - 4001; })},
+      {"watched ticks not rising", watched([](Watched& m) { std::swap(m.keyed[0], m.keyed[1]); })},
+      {"a watched tick of 16 keys", watched([](Watched& m) { m.keyed[1].keys.resize(16, {'a', 0}); })},
+      {"more watched ticks with keys than ticks", watched([](Watched& m) {
+         m.ticks = 2;
+         m.keyed = {{4001, {}}, {4002, {}}, {4002, {}}};
+       })},
   };
   for (const auto& c : cases) EXPECT_FALSE(decode(c.bytes)) << c.what;
-  // The bounds themselves are good, and so are 100 good files.
+  // The bounds themselves are good, and so are 100 good files. A hello of
+  // another version is read as far as its version, whatever follows, to be refused.
+  EXPECT_TRUE(decode(watched([](Watched& m) {
+    m.firstTick = 1u << 30;
+    m.keyed.clear();
+  })));
+  std::vector<uint8_t> otherVersion = encode(Hello{protocolVersion + 1, 1, true});
+  otherVersion.insert(otherVersion.end(), {7, 7, 7});
+  const Message refusedHello = Hello{protocolVersion + 1, 1, false};
+  EXPECT_EQ(decode(otherVersion), refusedHello);
   EXPECT_TRUE(decode(encode(Welcome{2, 7, 10, 1, {}})));
   EXPECT_TRUE(decode(start([](GameStart& m) { m.speedPercent = 400; })));
   EXPECT_TRUE(decode(start([](GameStart& m) {
@@ -130,7 +169,7 @@ TEST(Messages, BytesOutOfBoundsDecodeToNothing) {
       m.files.push_back({"LEV" + std::to_string(n + 3) + ".DAT", {1}, platform::FileStep::none, 0});
   })));
   // Every message cut short anywhere is no message.
-  for (const Message& m : {Message{someGameStart()}, Message{someInputs()}}) {
+  for (const Message& m : {Message{someGameStart()}, Message{someInputs()}, Message{someWatched()}}) {
     const std::vector<uint8_t> whole = encode(m);
     for (size_t n = 0; n < whole.size(); ++n)
       EXPECT_FALSE(decode(std::span(whole.data(), n))) << "cut to " << n << " of " << whole.size();

@@ -879,6 +879,48 @@ TEST_F(Online, AJoinersTitleEndsTheRunWhenItsPlayerOrTheHostLeaves) {
 }
 
 // A regular expression that matches `text` and nothing else.
+// A spectator that comes to a game under way plays what it missed without
+// waits, then at the game's pace; the host's keys come into its game at
+// their ticks, and its own steer nothing.
+TEST_F(Online, ASpectatorPlaysWhatItMissedWithoutWaitsAndItsKeysSteerNothing) {
+  peer_->listen(port_, Welcome{.player = 0, .seed = 3, .speedPercent = 100, .firstLevel = 1, .files = {}});
+  Session& host = peer_->session();
+  const GameStart game = host.startGame(1, 3, 0, {});
+  constexpr uint32_t played = 200;
+  std::map<uint32_t, std::vector<PcKey>> merged;
+  for (uint32_t tick = 1; tick <= played; ++tick) {
+    host.typed(tick, tick % 10 == 0 ? std::vector<PcKey>{{'x', 0}} : std::vector<PcKey>{});
+    ASSERT_TRUE(host.ready(tick));
+    merged[tick] = host.merged(tick);
+  }
+  const Peer::Stop stop{*peer_};
+  peer_->run([](Session&) { return false; });
+  platform::Options watching;
+  watching.joinHost = "127.0.0.1";
+  watching.joinPort = port_;
+  watching.watch = true;
+  start(watching);
+  EXPECT_TRUE(shown("watches the game at 127.0.0.1:" + std::to_string(port_)));
+  source().titleShown();
+  ASSERT_TRUE(pollUntil([] { return source().keyWaiting(); }));
+  EXPECT_EQ(source().nextKey(), std::optional<uint8_t>('1'));
+  EXPECT_FALSE(source().terms().waits) << "a game " << played << " ticks on is played without waits";
+  // Player 1's up, and Escape's neighbour: neither is the host's.
+  runtime().input.keys.push({'w', 0});
+  runtime().input.keys.push({'q', 0});
+  std::vector<uint8_t> here, expected;
+  for (uint32_t tick = 1; tick + platform::net::followBehind <= played; ++tick) {
+    source().keysAsked(true);
+    while (source().keyWaiting()) here.push_back(*source().nextKey());
+    for (const PcKey& k : merged[tick]) expected.push_back(k.code);
+  }
+  EXPECT_EQ(here, expected);
+  EXPECT_EQ(expected.size(), size_t(played / 10 - 1)) << "the last key comes after the delay of " << int(game.delay);
+  EXPECT_TRUE(source().terms().waits) << "caught up, it plays at the game's pace";
+  peer_->finish();
+  EXPECT_EQ(peer_->session().watching(), 1u);
+}
+
 std::string literally(const std::string& text) {
   std::string pattern;
   for (const char c : text) {

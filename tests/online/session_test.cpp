@@ -33,13 +33,17 @@ struct Machine {
   uint32_t perturbAt = 0;      // a fault of this machine's at that tick
   bool showsTitle = false;
   bool frozen = false;         // connected, but nothing pumps it
+  int64_t tickMicros = ::tickMicros;  // a slow machine's are longer
+  std::map<uint32_t, uint64_t> checkpoints;  // the state at each screen hash
+  int64_t finishedAt = 0;  // when it played its last tick
   std::vector<std::pair<int64_t, std::string>> notices;  // when each was said
   std::map<uint32_t, std::vector<PcKey>> typesAt;  // these keys at those ticks, not some
 
   // The keys a player types before a look: now and then a key or two of its
-  // own, the only ones the host lets a joiner type.
+  // own, the only ones the host lets a joiner type. A spectator types player
+  // 1's, which must steer nothing.
   std::vector<PcKey> someKeys() {
-    const auto& own = platform::steeringCodes[size_t(session->player() - 1)];
+    const auto& own = platform::steeringCodes[size_t(std::max(session->player(), uint8_t{1}) - 1)];
     std::vector<PcKey> typed;
     // As the wire carries them: a scan code only for an extended key.
     for (uint32_t n = keys() % 8; n < 2; ++n) {
@@ -61,6 +65,8 @@ struct Match {
   bool joinersLeaveAtEnd = false;
 
   Match(int count, LinkTraits traits, uint32_t seed) : network(traits, seed), machines(size_t(count)) {
+    // Spectators come later: the sessions stay where they are.
+    machines.reserve(size_t(count) + 12);
     const auto clock = [this] { return network.now(); };
     machines[0].session.emplace(Session::Role::host, network.machine(0), clock, rules);
     for (int m = 1; m < count; ++m) {
@@ -71,6 +77,16 @@ struct Match {
   }
 
   Session& host() { return *machines[0].session; }
+
+  // A machine that comes to watch now; it plays the game from its first tick.
+  Machine& watch() {
+    const int node = int(machines.size());
+    network.connect(node);
+    Machine& m = machines.emplace_back();
+    m.session.emplace(Session::Role::spectator, network.machine(node), [this] { return network.now(); }, rules);
+    m.keys.seed(uint32_t(node) * 13);
+    return m;
+  }
 
   void pumpAll() {
     for (Machine& m : machines)
@@ -113,7 +129,9 @@ struct Match {
     }
   }
 
-  // Each machine plays as its ticks come due, waiting for the others' keys.
+  // Each machine plays as its ticks come due, waiting for the others' keys;
+  // a spectator that is behind plays without waits. One that comes shows its
+  // title, and takes the game it is sent.
   void play(uint32_t ticks, int64_t limitMicros) {
     const int64_t until = network.now() + limitMicros;
     while (network.now() < until) {
@@ -125,32 +143,50 @@ struct Match {
         s.pump();
         for (std::string& line : s.takeNotices()) m.notices.emplace_back(network.now(), std::move(line));
         if (s.hostLost()) continue;
+        if (s.welcome() && !m.showsTitle) {
+          s.showingTitle();
+          m.showsTitle = true;
+        }
+        if (!s.inGame() && s.hasGameStart() && m.tick == 1) s.takeGameStart();
         // A joiner whose final scores are left at once leaves the game.
         if (m.tick > ticks && joinersLeaveAtEnd && &m != &machines[0] && s.inGame()) s.endGame();
         if (s.outOfStep() || m.tick > ticks) continue;
         done = false;
-        if (network.now() < m.tickDue) continue;
-        if (!m.typed) {
-          if (m.tick % platform::net::ticksBetweenHashes == 0) s.screenHash(m.tick, m.state);
-          s.typed(m.tick, m.keysAt(m.tick));
-          m.typed = true;
-        }
-        if (!s.ready(m.tick)) continue;
-        std::vector<uint8_t> codes;
-        for (const PcKey& k : s.merged(m.tick)) {
-          codes.push_back(k.code);
-          if (k.code == 0) codes.push_back(k.scan);
-          m.state = (m.state ^ (uint64_t(k.code) << 8 | k.scan)) * 0x100000001B3;
-        }
-        if (m.tick == m.perturbAt) m.state ^= 1;
-        m.game.looks = m.tick;
-        if (!codes.empty()) m.game.keys.push_back({m.tick, codes});
-        ++m.tick;
-        m.typed = false;
-        m.tickDue = network.now() + tickMicros;
+        if (!s.inGame()) continue;
+        for (int played = 0; played < 100'000 && m.tick <= ticks && playTick(m); ++played)
+          if (!s.catchingUp()) break;
+        if (m.tick > ticks) m.finishedAt = network.now();
       }
       if (done) return;
     }
+  }
+
+  // Whether the machine played its tick.
+  bool playTick(Machine& m) {
+    Session& s = *m.session;
+    if (network.now() < m.tickDue && !s.catchingUp()) return false;
+    if (!m.typed) {
+      if (m.tick % platform::net::ticksBetweenHashes == 0) {
+        s.screenHash(m.tick, m.state);
+        m.checkpoints[m.tick] = m.state;
+      }
+      s.typed(m.tick, m.keysAt(m.tick));
+      m.typed = true;
+    }
+    if (!s.ready(m.tick)) return false;
+    std::vector<uint8_t> codes;
+    for (const PcKey& k : s.merged(m.tick)) {
+      codes.push_back(k.code);
+      if (k.code == 0) codes.push_back(k.scan);
+      m.state = (m.state ^ (uint64_t(k.code) << 8 | k.scan)) * 0x100000001B3;
+    }
+    if (m.tick == m.perturbAt) m.state ^= 1;
+    m.game.looks = m.tick;
+    if (!codes.empty()) m.game.keys.push_back({m.tick, codes});
+    ++m.tick;
+    m.typed = false;
+    m.tickDue = network.now() + m.tickMicros;
+    return true;
   }
 
   std::vector<uint8_t> recording(size_t m) const {
@@ -195,6 +231,37 @@ TEST_P(SessionLinks, EveryMachinePlaysTheSameGame) {
   }
 }
 
+// A spectator that comes at the game's start or in its middle is sent the
+// game from its first tick, plays it without waits, and is at every screen
+// hash where the players are; its own keys steer nothing. A long game is
+// caught up on the links of four machines.
+TEST_P(SessionLinks, ASpectatorThatComesAtAnyTickSeesTheSameGame) {
+  const Links& links = GetParam();
+  std::vector<uint32_t> comings{0, 1'000};
+  if (links.machines == 4) comings.push_back(20'000);
+  for (const uint32_t at : comings) {
+    SCOPED_TRACE("comes at tick " + std::to_string(at));
+    Match match(links.machines, links.traits, at + 1);
+    match.start();
+    if (at) match.play(at, 2 * at * tickMicros + 60'000'000);
+    Machine& spectator = match.watch();
+    const uint32_t ticks = at + 300;
+    match.play(ticks, 120'000'000);
+    const Machine& host = match.machines[0];
+    ASSERT_EQ(host.tick, ticks + 1);
+    EXPECT_EQ(spectator.tick, ticks + 1) << "stopped short";
+    // Caught up, it follows the game a few ticks behind.
+    EXPECT_LT(spectator.finishedAt - host.finishedAt, 500'000);
+    EXPECT_FALSE(spectator.session->outOfStep());
+    EXPECT_EQ(spectator.checkpoints, host.checkpoints);
+    EXPECT_EQ(match.recording(match.machines.size() - 1), match.recording(0));
+    EXPECT_EQ(match.host().watching(), 1u);
+    const auto& notices = match.machines[0].notices;
+    const std::string comes = "a machine at node " + std::to_string(match.machines.size() - 1) + " watches";
+    EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const auto& n) { return n.second == comes; }));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, SessionLinks,
     ::testing::Values(Links{"TwoOnAPerfectLink", 2, {}, 1, 2},
@@ -235,6 +302,45 @@ TEST(Session, ABurstOfLostPacketsStopsNoGame) {
         EXPECT_EQ(match.recording(m), match.recording(0)) << "machine " << m + 1;
       }
     }
+}
+
+// Players never wait for a spectator: one that stops, plays at a third of
+// the pace, or whose packets are lost for seconds, leaves their pace as it
+// was. One that stops is let go after 5 s; what is sent ahead of what a slow
+// one played stays a window.
+TEST(Session, ASpectatorThatIsSilentOrSlowSlowsNoPlayer) {
+  const struct {
+    const char* name;
+    bool frozen;
+    int64_t tickMicros;
+    int64_t outageMicros;
+  } cases[] = {{"silent", true, tickMicros, 0},
+               {"slow", false, 3 * tickMicros, 0},
+               {"lost for 3 s", false, tickMicros, 3'000'000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Match match(3, {20'000, 5'000, 0.05, 0, 0}, 7);
+    match.start();
+    match.play(100, 60'000'000);
+    Machine& spectator = match.watch();
+    spectator.tickMicros = c.tickMicros;
+    match.play(200, 60'000'000);
+    ASSERT_GT(spectator.tick, 150u);
+    spectator.frozen = c.frozen;
+    const size_t node = match.machines.size() - 1;
+    if (c.outageMicros) match.network.outage(int(node), match.network.now(), c.outageMicros);
+    const int64_t from = match.network.now();
+    match.play(1'200, 60'000'000);
+    for (size_t m = 0; m < 3; ++m) {
+      ASSERT_EQ(match.machines[m].tick, 1'201u);
+      const double ticksASecond = 1000 / (double(match.machines[m].finishedAt - from) / 1e6);
+      EXPECT_GT(ticksASecond, 48.0) << "machine " << m + 1;
+    }
+    EXPECT_EQ(match.recording(1), match.recording(0));
+    const bool letGo = std::any_of(match.machines[0].notices.begin(), match.machines[0].notices.end(),
+                                   [](const auto& n) { return n.second.find("was let go") != std::string::npos; });
+    EXPECT_EQ(letGo, c.frozen);
+  }
 }
 
 // Keys come as fast as the link lets them: a slow link costs its delay, once,
@@ -303,6 +409,24 @@ TEST(Session, AMachineOutOfStepIsNamedWithinFiftyTicks) {
       EXPECT_LE(m.session->outOfStep()->tick, at + 50);
       EXPECT_LE(m.tick, at + 50 + 20) << "played on long after the fault";
     }
+  }
+}
+
+// A spectator whose game went its own way is told so alone: the players play on.
+TEST(Session, ASpectatorOutOfStepIsToldAlone) {
+  Match match(3, {20'000, 5'000, 0.05, 0, 0}, 8);
+  match.start();
+  match.play(100, 60'000'000);
+  Machine& spectator = match.watch();
+  spectator.perturbAt = 150;
+  match.play(400, 60'000'000);
+  ASSERT_TRUE(spectator.session->outOfStep());
+  EXPECT_EQ(spectator.session->outOfStep()->player, 0);
+  EXPECT_GT(spectator.session->outOfStep()->tick, 150u);
+  EXPECT_LE(spectator.session->outOfStep()->tick, 150u + 50);
+  for (size_t m = 0; m < 3; ++m) {
+    EXPECT_FALSE(match.machines[m].session->outOfStep()) << "machine " << m + 1;
+    EXPECT_EQ(match.machines[m].tick, 401u) << "machine " << m + 1;
   }
 }
 
@@ -434,35 +558,60 @@ TEST(Session, TheHostHearsThatEveryMachinePlayedTheGameToItsEnd) {
   EXPECT_TRUE(match.host().othersCaughtUp());
 }
 
-TEST(Session, TheHostRefusesAFifthMachineAndAnotherVersion) {
+// Four machines play; a fifth that came to play watches, with seven that
+// came to watch; the ninth to watch, a tenth to play and one of other rules
+// are refused.
+TEST(Session, AFifthMachineWatchesAndTheNinthToWatchIsRefused) {
+  namespace net = platform::net;
   FakeNetwork network({}, 1);
   const auto clock = [&network] { return network.now(); };
   Session host(Session::Role::host, network.machine(0), clock, rules);
-  std::vector<std::unique_ptr<Session>> joiners;
-  for (int m = 1; m <= 4; ++m) {
-    network.connect(m);
-    joiners.push_back(std::make_unique<Session>(Session::Role::joiner, network.machine(m), clock, rules));
-  }
-  network.connect(5);
-  Session otherRules(Session::Role::joiner, network.machine(5), clock, rules + 1);
+  std::vector<std::unique_ptr<Session>> machines;
+  const auto come = [&](Session::Role role, uint64_t theirRules = rules) {
+    const int node = int(machines.size()) + 1;
+    network.connect(node);
+    machines.push_back(std::make_unique<Session>(role, network.machine(node), clock, theirRules));
+    // Each is welcomed before the next comes.
+    for (int step = 0; step < 5; ++step) {
+      network.advance(1'000);
+      host.pump();
+      for (auto& m : machines) m->pump();
+    }
+    return machines.back().get();
+  };
+  for (int m = 1; m <= 4; ++m) come(Session::Role::joiner);
+  for (int m = 1; m <= 8; ++m) come(Session::Role::spectator);
+  Session* tenth = come(Session::Role::joiner);
+  Session* otherRules = come(Session::Role::joiner, rules + 1);
   // A second, for the refusals' lines.
   for (int step = 0; step < 1'100; ++step) {
     network.advance(1'000);
     host.pump();
-    for (auto& j : joiners) j->pump();
-    otherRules.pump();
+    for (auto& m : machines) m->pump();
   }
   for (int m = 0; m < 3; ++m) {
-    ASSERT_TRUE(joiners[size_t(m)]->welcome());
-    EXPECT_EQ(joiners[size_t(m)]->player(), m + 2);
+    ASSERT_TRUE(machines[size_t(m)]->welcome());
+    EXPECT_EQ(machines[size_t(m)]->player(), m + 2);
+    EXPECT_EQ(machines[size_t(m)]->role(), Session::Role::joiner);
   }
-  EXPECT_EQ(joiners[3]->refused(), platform::net::Refusal::full);
-  EXPECT_EQ(otherRules.refused(), platform::net::Refusal::rules);
+  for (int m = 3; m < 11; ++m) {
+    SCOPED_TRACE("machine " + std::to_string(m + 1));
+    ASSERT_TRUE(machines[size_t(m)]->welcome());
+    EXPECT_EQ(machines[size_t(m)]->player(), 0);
+    EXPECT_EQ(machines[size_t(m)]->role(), Session::Role::spectator);
+  }
+  EXPECT_EQ(machines[3]->takeNotices(),
+            std::vector<std::string>{"the game has four machines already: this machine watches"});
+  EXPECT_EQ(machines[11]->refused(), net::Refusal::watchersFull);
+  EXPECT_EQ(tenth->refused(), net::Refusal::full);
+  EXPECT_EQ(otherRules->refused(), net::Refusal::rules);
+  EXPECT_EQ(host.watching(), 8u);
   const std::vector<std::string> notices = host.takeNotices();
+  EXPECT_EQ(notices.front(), "a machine at node 12 was refused: the game has 8 machines watching already");
   EXPECT_EQ(std::count_if(notices.begin(), notices.end(),
                           [](const std::string& n) { return n.rfind("a machine at ", 0) == 0; }),
             1);
-  EXPECT_NE(std::find(notices.begin(), notices.end(), "and 1 more machine was refused or sent away in a second"),
+  EXPECT_NE(std::find(notices.begin(), notices.end(), "and 2 more machines were refused or sent away in a second"),
             notices.end());
 }
 
@@ -487,7 +636,8 @@ TEST(Session, MachinesThatNeverShowTheirTitleAreSentAwayAfterTenSeconds) {
     return joiner;
   };
   for (int step = 0; step < 5'000; ++step, network.advance(1'000)) host.pump();
-  EXPECT_EQ(join(4)->refused(), net::Refusal::full);
+  // A machine that came to play may only watch.
+  EXPECT_EQ(join(4)->role(), Session::Role::spectator);
   for (int step = 0; step < 5'000; ++step, network.advance(1'000)) host.pump();
   const auto late = join(5);
   ASSERT_TRUE(late->welcome());
@@ -550,6 +700,56 @@ TEST(Session, TheHostsMemoryStaysBoundedWhateverAJoinerSaysItNeeds) {
     host.merged(tick);
   }
   EXPECT_LE(host.heldKeys().ticks, 2 * (platform::net::ticksAhead + delay + 1));
+}
+
+// The host keeps a game's keys for those who come to watch it, up to a
+// bound: past it the game takes no new spectator, which waits for the next
+// game, while one that keeps up watches on.
+TEST(Session, AGameLongerThanTheHostKeepsTakesNoNewSpectator) {
+  namespace net = platform::net;
+  FakeNetwork network({}, 1);
+  const auto clock = [&network] { return network.now(); };
+  Session host(Session::Role::host, network.machine(0), clock, rules);
+  const auto watcher = [&](int node) {
+    network.connect(node);
+    auto s = std::make_unique<Session>(Session::Role::spectator, network.machine(node), clock, rules);
+    for (int step = 0; step < 5; ++step, network.advance(1'000)) {
+      host.pump();
+      s->pump();
+      if (s->welcome()) s->showingTitle();
+    }
+    return s;
+  };
+  const auto early = watcher(1);
+  host.startGame(1, 1, 0, {});
+  uint32_t watched = 1;
+  const uint32_t ticks = uint32_t(net::mostKeptKeyedTicks) + 1'000;
+  for (uint32_t tick = 1; tick <= ticks; ++tick) {
+    host.typed(tick, {{'a', 0}});
+    ASSERT_TRUE(host.ready(tick));
+    host.merged(tick);
+    // A tick's time now and then, as the game takes.
+    if (tick % 64 == 0) network.advance(1'000);
+    host.pump();
+    early->pump();
+    if (!early->inGame() && early->hasGameStart()) early->takeGameStart();
+    for (; early->inGame() && early->ready(watched); ++watched) {
+      early->typed(watched, {});
+      // Typed at each tick, for the next.
+      ASSERT_EQ(early->merged(watched).size(), watched > 1 ? 1u : 0u) << watched;
+    }
+  }
+  EXPECT_EQ(watched, ticks + 1) << "the spectator that kept up";
+  const auto late = watcher(2);
+  EXPECT_FALSE(late->hasGameStart()) << "a game whose first ticks are gone";
+  EXPECT_EQ(host.watching(), 2u);
+  host.endGame();
+  host.startGame(1, 1, 0, {});
+  for (int step = 0; step < 5; ++step, network.advance(1'000)) {
+    host.pump();
+    late->pump();
+  }
+  EXPECT_TRUE(late->hasGameStart()) << "the next game";
 }
 
 TEST(Session, APeerThatKeepsSendingBadPacketsIsSentAway) {

@@ -146,7 +146,14 @@ TEST(CommandLine, HelpVersionAndUsageErrorsEndAtOnce) {
        "zigwurm: [^\n]*zigwurm.toml:2: player2.computer must be \"easy\", \"normal\" or \"hard\"\n"},
       {editor, nullptr, {"--computer", "2"}, 2, "leveledit: --computer is not an option" + hint},
       // Online: one side of a session, a port a UDP port, and the host's pace and levels.
-      {game, nullptr, {"--host", "--join", "a"}, 2, "zigwurm: only one of --host and --join" + hint},
+      {game, nullptr, {"--host", "--join", "a"}, 2, "zigwurm: only one of --host, --join and --watch" + hint},
+      {game, nullptr, {"--watch", "a", "--join", "a"}, 2, "zigwurm: only one of --host, --join and --watch" + hint},
+      {game, nullptr, {"--host", "--watch", "a"}, 2, "zigwurm: only one of --host, --join and --watch" + hint},
+      {game, nullptr, {"--watch"}, 2, "zigwurm: --watch needs HOST\\[:PORT\\]" + hint},
+      {game, nullptr, {"--watch", ":26163"}, 2, "zigwurm: --watch: needs the name or address of the host" + hint},
+      {game, nullptr, {"--watch", "a:0"}, 2, "zigwurm: --watch: the port 0 is not from 1 to 65535" + hint},
+      {game, nullptr, {"--watch", "a", "--levels", "."}, 2, "zigwurm: --levels: not with --watch: the host decides it" + hint},
+      {game, nullptr, {"--watch", "a", "--timedemo", "b"}, 2, "zigwurm: --timedemo: not with --host, --join or --watch" + hint},
       {game, nullptr, {"--host", "0"}, 2, "zigwurm: --host: the port 0 is not from 1 to 65535" + hint},
       {game, nullptr, {"--host", "http"}, 2, "zigwurm: --host: the port http is not a whole number" + hint},
       {game, nullptr, {"--join"}, 2, "zigwurm: --join needs HOST\\[:PORT\\]" + hint},
@@ -154,12 +161,13 @@ TEST(CommandLine, HelpVersionAndUsageErrorsEndAtOnce) {
       {game, nullptr, {"--join", "a:65536"}, 2, "zigwurm: --join: the port 65536 is not from 1 to 65535" + hint},
       {game, nullptr, {"--join", "a", "--speed", "50"}, 2, "zigwurm: --speed: not with --join: the host decides it" + hint},
       {game, nullptr, {"--join", "a", "--level", "2"}, 2, "zigwurm: --level: not with --join: the host decides it" + hint},
-      {game, nullptr, {"--host", "--replay", "a"}, 2, "zigwurm: --replay: not with --host or --join" + hint},
+      {game, nullptr, {"--host", "--replay", "a"}, 2, "zigwurm: --replay: not with --host, --join or --watch" + hint},
       {editor, nullptr, {"--host"}, 2, "leveledit: --host is not an option" + hint},
       // The setup screen chooses what these would.
       {game, nullptr, {"--setup", "--speed", "50"}, 2, "zigwurm: --speed: not with --setup, whose screen chooses it" + hint},
       {game, nullptr, {"--setup", "--computer", "2"}, 2, "zigwurm: --computer: not with --setup, whose screen chooses it" + hint},
       {game, nullptr, {"--setup", "--host"}, 2, "zigwurm: --host: not with --setup, whose screen chooses it" + hint},
+      {game, nullptr, {"--setup", "--watch", "a"}, 2, "zigwurm: --watch: not with --setup, whose screen chooses it" + hint},
       {game, nullptr, {"--setup", "--record", "a"}, 2, "zigwurm: --record: not with --setup, whose screen chooses it" + hint},
       {editor, nullptr, {"--setup"}, 2, "leveledit: --setup is not an option" + hint},
   };
@@ -301,6 +309,7 @@ TEST(CommandLine, OnlinePlay) {
     std::optional<uint16_t> hostPort;
     std::string joinHost;
     uint16_t joinPort;
+    bool watch = false;
   } cases[] = {
       {{}, std::nullopt, "", 0},
       {{"--host"}, 26163, "", 0},
@@ -309,6 +318,8 @@ TEST(CommandLine, OnlinePlay) {
       {{"--host=65535"}, 65535, "", 0},
       {{"--join", "192.168.1.20"}, std::nullopt, "192.168.1.20", 26163},
       {{"--join", "example.org:4000", "--computer", "1"}, std::nullopt, "example.org", 4000},
+      {{"--watch", "192.168.1.20"}, std::nullopt, "192.168.1.20", 26163, true},
+      {{"--watch", "example.org:4000", "--record", "seen.zwr"}, std::nullopt, "example.org", 4000, true},
   };
   for (const auto& c : cases) {
     const platform::CommandLine line = parse("zigwurm", c.args);
@@ -316,6 +327,7 @@ TEST(CommandLine, OnlinePlay) {
     EXPECT_EQ(line.run->hostPort, c.hostPort) << ::testing::PrintToString(c.args);
     EXPECT_EQ(line.run->joinHost, c.joinHost) << ::testing::PrintToString(c.args);
     EXPECT_EQ(line.run->joinPort, c.joinPort) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(line.run->watch, c.watch) << ::testing::PrintToString(c.args);
   }
 }
 
