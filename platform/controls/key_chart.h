@@ -18,8 +18,8 @@ std::array<std::string, 4> steeringKeyLabels(const KeyBindings& bindings, int pl
 // they are for the keys every player always had and no computer player, else
 // four blocks, a player each, of the up key over the left and right keys over
 // the down key, or of "COMPUTER" over its skill. With `ownPlayer` the machine
-// steers only that player, by its player 1 keys or computer, and the other
-// blocks are other machines'.
+// steers only that player, by its player 1 keys or computer, or none
+// (watchesOnly), and the other blocks are other machines'.
 std::array<std::string, 3> keyChartLines(const KeyBindings& bindings, const std::array<Skill, 4>& computer,
                                          const std::array<std::string_view, 3>& lines, int ownPlayer = 0);
 

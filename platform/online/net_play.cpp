@@ -453,7 +453,7 @@ RunTerms OnlinePlay::terms() const {
   terms.speedPercent = speedPercent_;
   terms.firstLevel = firstLevel_;
   terms.longestRestMicros = terms.waitSliceMicros = sessionClockMicros;
-  if (session_ && !hosting()) terms.ownPlayer = session_->player();
+  if (session_ && !hosting()) terms.ownPlayer = session_->player() ? session_->player() : watchesOnly;
   // A watching machine far behind the game plays it as a timedemo does.
   if (session_ && !ending_ && session_->catchingUp()) terms.waits = false;
   // Only a session that is pumped takes what comes.

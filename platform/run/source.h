@@ -19,6 +19,8 @@ namespace platform {
 // What a source decides about the run besides its answers. A source may
 // change them between games, never during one, but for `waits`: a machine
 // that watches an online game plays what it missed without them.
+inline constexpr int watchesOnly = -1;
+
 struct RunTerms {
   int speedPercent = 100;    // the pace of the quiet game tick
   int16_t firstLevel = 1;    // the level file a game begins with
@@ -27,7 +29,8 @@ struct RunTerms {
   bool hidesScreen = false;  // nothing is shown: a replay's title flashes by between its games
   bool needsModule = true;   // a game starts only once its module loads; a replay plays anywhere
   // The one player this machine steers, with its player 1 keys, when others
-  // steer the rest (an online joiner's); 0 when it steers all.
+  // steer the rest (an online joiner's); 0 when it steers all, and
+  // watchesOnly when none (a machine that watches an online game).
   int ownPlayer = 0;
   // The longest a wait for input rests at once, and a timed wait sleeps at
   // once: a source that does things by the clock keeps them short.

@@ -183,34 +183,46 @@ TEST_F(TitleScreen, TheKeyChartNamesComputerPlayers) {
 }
 
 // A machine that steers one player alone, as one that joined an online game:
-// its own keys or computer under that player, and the others' machines named.
-TEST_F(TitleScreen, TheKeyChartOfAMachineThatSteersOnePlayerNamesTheOtherMachines) {
-  struct SteersPlayerThree final : platform::SourceAround {
-    using SourceAround::SourceAround;
+// its own keys or computer under that player, and the others' machines
+// named; or one that watches, which steers none.
+TEST_F(TitleScreen, TheKeyChartOfAMachineThatSteersOneOrNoPlayerNamesTheOtherMachines) {
+  struct SteersOne final : platform::SourceAround {
+    SteersOne(std::unique_ptr<platform::Source> inner, const int& own) : SourceAround(std::move(inner)), own_(own) {}
     platform::RunTerms terms() const override {
       platform::RunTerms terms = inner().terms();
-      terms.ownPlayer = 3;
+      terms.ownPlayer = own_;
       return terms;
     }
+    const int& own_;
   };
   const struct {
     const char* what;
+    int own;
     platform::Skill computer;
     const char* lines[3];
   } cases[] = {
-      {"by its player 1 keys",
+      {"player 3 by its player 1 keys",
+       3,
        platform::Skill::none,
        {"       OTHER              OTHER                W                OTHER",
         "      MACHINE            MACHINE              A D              MACHINE",
         "                                               S"}},
-      {"by its computer",
+      {"player 3 by its computer",
+       3,
        platform::Skill::hard,
        {"       OTHER              OTHER            COMPUTER             OTHER",
         "      MACHINE            MACHINE             HARD              MACHINE", ""}},
+      {"no player",
+       platform::watchesOnly,
+       platform::Skill::none,
+       {"       OTHER              OTHER              OTHER              OTHER",
+        "      MACHINE            MACHINE            MACHINE            MACHINE", ""}},
   };
-  platform::useSource(std::make_unique<SteersPlayerThree>(std::move(platform::runtime().source)));
+  int own = 0;
+  platform::useSource(std::make_unique<SteersOne>(std::move(platform::runtime().source), own));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    own = c.own;
     platform::runtime().settings.computerSkills = {c.computer, platform::Skill::none, platform::Skill::none,
                                                    platform::Skill::none};
     clearScreen();
