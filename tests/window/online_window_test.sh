@@ -23,13 +23,7 @@ wait_for_pixels "$host" host-title.png "600 400 $blue" "320 150 $lightRed"
 SDL_AUDIODRIVER=dummy "$zigwurm" --join "127.0.0.1:$port" --sound 0 --computer 1 --record join.zwr 2>join.err >/dev/null &
 joiner_pid=$!
 trap 'stop_xvfb; kill -9 $pid $joiner_pid 2>/dev/null || true; rm -rf "$work"' EXIT
-joiner=
-for _ in $(seq 100); do
-  joiner=$(xdotool search --onlyvisible --pid "$joiner_pid" 2>/dev/null | head -n 1 || true)
-  [ -n "$joiner" ] && break
-  sleep 0.1
-done
-[ -n "$joiner" ] || { echo "the joining machine shows no window" >&2; exit 1; }
+joiner=$(wait_for_window_of "$joiner_pid")
 xdotool windowmove "$host" 0 0 windowmove "$joiner" 700 0
 wait_for_pixels "$joiner" join-title.png "600 400 $blue" "320 150 $lightRed"
 for _ in $(seq 100); do

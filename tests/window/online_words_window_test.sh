@@ -26,13 +26,7 @@ host=$(wait_for_window zigwurm)
 wait_for_pixels "$host" host-title.png "320 150 $lightRed" "320 384 $white"
 SDL_AUDIODRIVER=dummy "$zigwurm" --join "127.0.0.1:$port" --sound 0 2>join.err >/dev/null &
 joiner_pid=$!
-joiner=
-for _ in $(seq 100); do
-  joiner=$(xdotool search --onlyvisible --pid "$joiner_pid" 2>/dev/null | head -n 1 || true)
-  [ -n "$joiner" ] && break
-  sleep 0.1
-done
-[ -n "$joiner" ] || fail "the joining machine shows no window"
+joiner=$(wait_for_window_of "$joiner_pid")
 xdotool windowmove "$host" 0 0 windowmove "$joiner" 700 0
 
 # The joiner's words lie over the title's prompt, the whole width, the line of
@@ -43,12 +37,7 @@ wait_for_pixels "$joiner" join-title.png "320 150 $lightRed" "0 344 $white" "639
 # keyboard has nothing between player 1's W and player 2's [.
 [ "$(count_pixels join-title.png 40x16+56+288 "$white")" -gt 30 ] || fail "player 1's block names no other machine"
 # The host's list names player 2, in its colour, once it is at its title.
-for _ in $(seq 100); do
-  import -window "$host" host-title.png
-  [ "$(count_pixels host-title.png 640x8+0+402 "$lightRed")" -gt 100 ] && break
-  sleep 0.1
-done
-[ "$(count_pixels host-title.png 640x8+0+402 "$lightRed")" -gt 100 ] || fail "the host lists no player 2"
+wait_for_count "$host" host-title.png 640x8+0+402 "$lightRed" 100 || fail "the host lists no player 2"
 [ -n "$shots" ] && cp join-title.png "$shots/online-joining-machine-title.png" &&
   cp host-title.png "$shots/online-host-list-of-machines.png"
 
@@ -58,19 +47,9 @@ wait_for_pixels "$joiner" join-game.png "2 200 $cyan"
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
 pid=
-for _ in $(seq 100); do
-  import -window "$joiner" join-wait.png
-  [ "$(count_pixels join-wait.png 640x8+0+442 "$yellow")" -gt 50 ] && break
-  sleep 0.1
-done
-[ "$(count_pixels join-wait.png 640x8+0+442 "$yellow")" -gt 50 ] || fail "the joiner never said it waits for the host"
+wait_for_count "$joiner" join-wait.png 640x8+0+442 "$yellow" 50 || fail "the joiner never said it waits for the host"
 # Then the host is lost, said in the window for at least 3 s.
-for _ in $(seq 150); do
-  import -window "$joiner" join-lost.png
-  [ "$(count_pixels join-lost.png 640x8+0+222 "$yellow")" -gt 50 ] && break
-  sleep 0.1
-done
-[ "$(count_pixels join-lost.png 640x8+0+222 "$yellow")" -gt 50 ] || fail "the joiner never said its host is lost"
+wait_for_count "$joiner" join-lost.png 640x8+0+222 "$yellow" 50 || fail "the joiner never said its host is lost"
 [ -n "$shots" ] && cp join-wait.png "$shots/online-waiting-for-the-host.png" &&
   cp join-lost.png "$shots/online-host-lost.png"
 sleep 3

@@ -76,6 +76,21 @@ wait_for_window() {
   return 1
 }
 
+# Prints the id of the window of process PID, once it is mapped.
+wait_for_window_of() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "process $1 shows no window" >&2
+  return 1
+}
+
 # Prints the id of the top-level window with that title once it is mapped.
 # SDL's message boxes name themselves in UTF-8 only, which xdotool's search
 # does not read; xwininfo does.
@@ -127,6 +142,19 @@ wait_exit() {
 count_pixels() {
   convert "$1" -crop "$2" +repage -fill black +opaque "rgb($3)" -fill white -opaque "rgb($3)" \
     -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# wait_for_count WINDOW FILE GEOMETRY "R,G,B" MORE_THAN: screenshots of the
+# window into FILE until more than that many pixels of the region have the
+# colour; gives up after about 15 s.
+wait_for_count() {
+  for _ in $(seq 150); do
+    import -window "$1" "$2" 2>/dev/null &&
+      [ "$(count_pixels "$2" "$3" "$4")" -gt "$5" ] && return 0
+    sleep 0.1
+  done
+  echo "$2 has no more than $5 pixels of $4 in $3" >&2
+  return 1
 }
 
 # wait_for_pixels WINDOW FILE "X Y R,G,B"...: screenshots of the window into
