@@ -41,6 +41,7 @@ constexpr int64_t endShownMicros = 5'000'000;
 // and how long it is marked from then.
 constexpr int ownWormLooks = 50;
 constexpr int64_t ownWormMarkedMicros = 2'000'000;
+constexpr int64_t wordsEveryMicros = 100'000;
 // The arena, inside the border, where worms are.
 constexpr int arenaLeft = 8, arenaTop = 40, arenaRight = 631, arenaBottom = 471;
 
@@ -228,7 +229,12 @@ void OnlinePlay::pump(int64_t waitMicros) {
   // The host's key that left its final scores comes before its end: this
   // machine's game ends as the host's did.
   if (s.ended() && inGame_ && !s.scoresLeft()) hostEnded();
-  showWords();
+  // The words change by the second or as machines come and go; the session
+  // is pumped at every poll, several times a tick.
+  if (const int64_t now = runtime().host->nowMicros(); now - wordsShownAt_ >= wordsEveryMicros) {
+    wordsShownAt_ = now;
+    showWords();
+  }
 }
 
 // What this machine's keys say at a look: a joiner's player 1 keys steer its

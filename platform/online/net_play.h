@@ -129,6 +129,7 @@ class OnlinePlay final : public Source {
   int ownWormLooks_ = 0;  // ticks left to find it in
   std::optional<Overlay> ownWorm_;
   int64_t ownWormUntil_ = 0;
+  int64_t wordsShownAt_ = INT64_MIN / 2;  // on the host's clock
 };
 
 }  // namespace platform

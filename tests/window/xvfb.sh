@@ -60,36 +60,26 @@ without_display() {
   env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work" "$@"
 }
 
-# Prints the id of the window with that name, once it is mapped. A sanitizer
-# build on a busy machine may take several seconds.
-wait_for_window() {
+# Prints the id of the first window that `xdotool search --onlyvisible WORDS`
+# finds, once it is mapped. A sanitizer build on a busy machine may take
+# several seconds.
+wait_for_search() {
   local id
   for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+    id=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ]; then
       echo "$id"
       return 0
     fi
     sleep 0.1
   done
-  echo "no window named $1" >&2
+  echo "no window found by $*" >&2
   return 1
 }
 
-# Prints the id of the window of process PID, once it is mapped.
-wait_for_window_of() {
-  local id
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1 || true)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "process $1 shows no window" >&2
-  return 1
-}
+# The window with that name; the window of process PID.
+wait_for_window() { wait_for_search --name "^$1\$"; }
+wait_for_window_of() { wait_for_search --pid "$1"; }
 
 # Prints the id of the top-level window with that title once it is mapped.
 # SDL's message boxes name themselves in UTF-8 only, which xdotool's search
