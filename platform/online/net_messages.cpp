@@ -20,6 +20,7 @@ enum Kind : uint8_t {
   pingKind,
   pongKind,
   watchedKind,
+  machineBackKind,
 };
 
 constexpr uint32_t helloMagic = 0x4E575A5A;  // "ZZWN"
@@ -60,6 +61,7 @@ void put(ByteWriter& out, const Hello& m) {
   out.fixed(m.version, 2);
   out.fixed(m.rules, 8);
   out.byte(m.watches ? 1 : 0);
+  out.fixed(m.token, 8);
 }
 void put(ByteWriter& out, const Welcome& m) {
   out.byte(m.player);
@@ -67,6 +69,7 @@ void put(ByteWriter& out, const Welcome& m) {
   out.number(m.speedPercent);
   out.number(static_cast<uint16_t>(m.firstLevel));
   putRecordedFiles(out, m.files, messageFiles);
+  out.fixed(m.token, 8);
 }
 void put(ByteWriter& out, const Refused& m) { out.byte(static_cast<uint8_t>(m.why)); }
 void put(ByteWriter& out, const Ready& m) { out.byte(m.computerSkill); }
@@ -81,16 +84,20 @@ void put(ByteWriter& out, const GameStart& m) {
   for (const uint8_t skill : m.computerSkills) out.byte(skill);
   out.blob(m.machines);
   putRecordedFiles(out, m.files, messageFiles);
+  out.byte(m.watched ? 1 : 0);
 }
 void put(ByteWriter& out, const ScoresLeft& m) {
   out.number(m.game);
   out.byte(m.code);
 }
-void put(ByteWriter& out, const MachineLeft& m) {
-  out.number(m.game);
-  out.byte(m.player);
-  out.number(m.tick);
+// A machine's leaving or coming back.
+void putSeat(ByteWriter& out, uint32_t game, uint8_t player, uint32_t tick) {
+  out.number(game);
+  out.byte(player);
+  out.number(tick);
 }
+void put(ByteWriter& out, const MachineLeft& m) { putSeat(out, m.game, m.player, m.tick); }
+void put(ByteWriter& out, const MachineBack& m) { putSeat(out, m.game, m.player, m.tick); }
 void put(ByteWriter& out, const OutOfStep& m) {
   out.number(m.game);
   out.number(m.tick);
@@ -144,6 +151,7 @@ Hello readHello(ByteReader& in) {
   const uint8_t watches = in.byte();
   if (watches > 1) in.fail("a hello's watching");
   m.watches = watches == 1;
+  m.token = in.fixed(8);
   return m;
 }
 
@@ -160,9 +168,12 @@ Welcome readWelcome(ByteReader& in) {
   m.seed = static_cast<uint32_t>(in.fixed(4));
   m.speedPercent = pace(in);
   m.firstLevel = static_cast<int16_t>(in.number(INT16_MAX));
-  // Player 1 is the host's; 0 a machine that watches.
+  // Player 1 is the host's; 0 a machine that watches, which has no seat.
   if (m.player == 1 || m.player > mostMachines || m.firstLevel < 1) in.fail("a welcome's player or level");
   m.files = readRecordedFiles(in, messageFiles);
+  m.token = in.fixed(8);
+  // A machine that watches has no seat.
+  if (!m.player && m.token) in.fail("a watching machine's token");
   return m;
 }
 
@@ -198,6 +209,9 @@ GameStart readGameStart(ByteReader& in) {
   for (size_t i = 1; i < m.machines.size(); ++i)
     if (m.machines[i] <= m.machines[i - 1] || m.machines[i] > mostMachines) in.fail("machines not rising");
   m.files = readRecordedFiles(in, messageFiles);
+  const uint8_t watched = in.byte();
+  if (watched > 1) in.fail("a game's watching");
+  m.watched = watched == 1;
   return m;
 }
 
@@ -208,8 +222,9 @@ ScoresLeft readScoresLeft(ByteReader& in) {
   return m;
 }
 
-MachineLeft readMachineLeft(ByteReader& in) {
-  MachineLeft m;
+template <typename Seat>
+Seat readSeat(ByteReader& in) {
+  Seat m;
   m.game = static_cast<uint32_t>(in.number(UINT32_MAX));
   m.player = playerNumber(in);
   m.tick = static_cast<uint32_t>(in.number(largestTick));
@@ -291,13 +306,14 @@ std::optional<Message> decode(std::span<const uint8_t> bytes) {
     case readyKind: m = readReady(in); break;
     case gameStartKind: m = readGameStart(in); break;
     case scoresLeftKind: m = readScoresLeft(in); break;
-    case machineLeftKind: m = readMachineLeft(in); break;
+    case machineLeftKind: m = readSeat<MachineLeft>(in); break;
     case outOfStepKind: m = readOutOfStep(in); break;
     case sessionEndKind: m = SessionEnd{}; break;
     case inputsKind: m = readInputs(in); break;
     case pingKind: m = Ping{static_cast<uint32_t>(in.fixed(4))}; break;
     case pongKind: m = Pong{static_cast<uint32_t>(in.fixed(4))}; break;
     case watchedKind: m = readWatched(in); break;
+    case machineBackKind: m = readSeat<MachineBack>(in); break;
     default: return std::nullopt;
   }
   // Nothing may follow the fields.

@@ -17,7 +17,7 @@
 
 namespace platform::net {
 
-inline constexpr uint16_t protocolVersion = 4;
+inline constexpr uint16_t protocolVersion = 5;
 inline constexpr uint16_t defaultPort = 26163;
 // A game start carries the host's level and font files.
 inline constexpr size_t largestMessage = size_t{1} << 20;
@@ -39,22 +39,27 @@ inline constexpr uint32_t mostDraws = uint32_t{1} << 24;
 // many ticks: a few dozen kilobytes at the most.
 inline constexpr uint32_t mostWatchedTicks = 4096;
 
-// Joiner to host, first of all: a machine that means to play, or to watch.
+// Joiner to host, first of all: a machine that means to play, or to watch. A
+// machine that comes back to its seat gives the seat's token.
 struct Hello {
   uint16_t version = protocolVersion;
   uint64_t rules = 0;
   bool watches = false;
+  uint64_t token = 0;
   bool operator==(const Hello&) const = default;
 };
 
 // Host to joiner: its player number (0: it watches), the run's random seed, the host's pace
 // and levels, and the files that every game of the session reads (the font).
+// A player's machine is given the token that gives its seat back to it once,
+// should it lose its link (0: none).
 struct Welcome {
   uint8_t player = 0;
   uint32_t seed = 0;
   uint16_t speedPercent = 100;
   int16_t firstLevel = 1;
   std::vector<RecordedFile> files;
+  uint64_t token = 0;
   bool operator==(const Welcome&) const = default;
 };
 
@@ -92,6 +97,10 @@ struct GameStart {
   ComputerSkills computerSkills{};
   std::vector<uint8_t> machines;      // their player numbers, rising; the host's is 1
   std::vector<RecordedFile> files;    // the levels, by name
+  // A game under way, whose keys come from its first tick as Watched: to a
+  // machine that watches, or to one that comes back to its seat, until the
+  // host names the tick from which it plays.
+  bool watched = false;
   bool operator==(const GameStart&) const = default;
 };
 
@@ -108,6 +117,15 @@ struct MachineLeft {
   uint8_t player = 0;
   uint32_t tick = 0;
   bool operator==(const MachineLeft&) const = default;
+};
+
+// Host to joiners: the machine of `player` came back to its seat, and plays
+// from `tick`, its first keys a delay later.
+struct MachineBack {
+  uint32_t game = 0;
+  uint8_t player = 0;
+  uint32_t tick = 0;
+  bool operator==(const MachineBack&) const = default;
 };
 
 // Host to joiners: a machine's screen differed from the host's at a tick.
@@ -169,7 +187,7 @@ struct Pong {
 // Equal when every field is: a message read back from its bytes must equal
 // the one written.
 using Message = std::variant<Hello, Welcome, Refused, Ready, GameStart, ScoresLeft, MachineLeft, OutOfStep,
-                             SessionEnd, Inputs, Ping, Pong, Watched>;
+                             SessionEnd, Inputs, Ping, Pong, Watched, MachineBack>;
 
 // Keys and pings go unreliably: a later one makes good one that is lost, and
 // a ping's time is of no use late. All else goes reliably and in order, and a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "data_files.h"
 #include "controls/key_chart.h"
 #include "hosts/real_clock.h"
+#include "online/seat_file.h"
 #include "online/session_words.h"
 #include "program.h"
 #include "replay/replay.h"
@@ -42,6 +44,8 @@ constexpr int64_t endShownMicros = 5'000'000;
 constexpr int ownWormLooks = 50;
 constexpr int64_t ownWormMarkedMicros = 2'000'000;
 constexpr int64_t wordsEveryMicros = 100'000;
+// A machine back in the game is said this long.
+constexpr int64_t backShownMicros = 3'000'000;
 // The arena, inside the border, where worms are.
 constexpr int arenaLeft = 8, arenaTop = 40, arenaRight = 631, arenaBottom = 471;
 
@@ -115,8 +119,13 @@ void OnlinePlay::join(const std::string& host, uint16_t port, bool watch) {
   std::string error;
   transport_ = net::enetConnect(host, port, joinWaitMicros, error);
   if (!transport_) fail(where_ + ": cannot join: " + error);
+  // A seat this machine had at the host, should its link have dropped: a
+  // seat file that cannot be read only costs it that seat.
+  const std::string seatFile = watch ? "" : seatFilePath(where_);
+  const SeatRead seat = keptSeat(seatFile);
+  if (!seat.problem.empty()) say(seat.problem);
   session_.emplace(watch ? net::Session::Role::spectator : net::Session::Role::joiner, *transport_, realMicros,
-                   rulesIdentity());
+                   rulesIdentity(), net::Welcome{}, seat.token);
   net::Session& s = *session_;
   for (const int64_t until = realMicros() + joinWaitMicros; !s.welcome() && realMicros() < until;)
     pump(waitSliceMicros);
@@ -127,6 +136,9 @@ void OnlinePlay::join(const std::string& host, uint16_t port, bool watch) {
   firstLevel_ = w.firstLevel;
   sessionFiles_ = w.files;
   say(w.player ? "joined " + where_ + " as player " + std::to_string(w.player) : "watches the game at " + where_);
+  if (s.token() && !seatFile.empty())
+    if (const int failed = keepSeat(seatFile, s.token()))
+      say(seatFile + ": " + std::strerror(failed) + ": this machine cannot come back to its seat");
 }
 
 void OnlinePlay::say(const std::string& line) {
@@ -172,16 +184,21 @@ void OnlinePlay::showWords() {
     if (!s.welcome()) return;
     Overlay words = s.player() ? joinerTitleWords(s.player(), ownKeys()) : spectatorTitleWords();
     // A silent host is said at the title too, where it would start the game.
-    for (const OverlayLine& line : gameWords(false, {{1, s.silentMicros(1), false}}).lines) words.lines.push_back(line);
+    for (const OverlayLine& line : gameWords(false, {{1, s.silentMicros(1), Presence::here}}).lines)
+      words.lines.push_back(line);
     showOverlay(words);
     return;
   }
   std::vector<Absence> absences;
-  const std::vector<uint8_t> left = s.leftTheGame();
+  const std::vector<uint8_t> away = s.awayFromTheGame();
+  const int64_t now = runtime().host->nowMicros();
   for (const uint8_t p : machines_) {
     if (p == s.player()) continue;
-    const bool gone = std::find(left.begin(), left.end(), p) != left.end();
-    absences.push_back({p, gone ? 0 : s.silentMicros(p), gone});
+    const bool gone = std::find(away.begin(), away.end(), p) != away.end();
+    if (!gone && wasAway_[p]) backUntil_[p] = now + backShownMicros;
+    wasAway_[p] = gone;
+    const Presence presence = gone ? Presence::away : now < backUntil_[p] ? Presence::back : Presence::here;
+    absences.push_back({p, gone ? 0 : s.silentMicros(p), presence});
   }
   const Overlay words = gameWords(hosting(), absences, s.catchingUp());
   // Whom the game waits for matters more than where this machine's worm is.
@@ -311,6 +328,8 @@ std::vector<RecordedFile> OnlinePlay::levelFiles() const {
 
 void OnlinePlay::beginGame(const net::GameStart& start) {
   inGame_ = true;
+  wasAway_.fill(false);
+  backUntil_.fill(0);
   atFinalScores_ = false;
   tick_ = 0;
   keys_.clear();

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -130,6 +131,10 @@ class OnlinePlay final : public Source {
   std::optional<Overlay> ownWorm_;
   int64_t ownWormUntil_ = 0;
   int64_t wordsShownAt_ = INT64_MIN / 2;  // on the host's clock
+  // Of the game's players, by number: away when the words were last made,
+  // and until when one that came back is said to be.
+  std::array<bool, 5> wasAway_{};
+  std::array<int64_t, 5> backUntil_{};
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <random>
 #include <utility>
 
 #include "controls/steering.h"
@@ -53,16 +54,28 @@ uint8_t inputDelay(int64_t wayMicros) {
   return static_cast<uint8_t>(std::min<int64_t>(ticks, mostDelay));
 }
 
+namespace {
+
+// A token no other machine can guess, from the system's own source of them.
+uint64_t newToken() {
+  std::random_device source;
+  uint64_t token = 0;
+  while (!token) token = (uint64_t(source()) << 32) | source();
+  return token;
+}
+
+}  // namespace
+
 bool Session::Game::plays(uint8_t player) const {
   return std::find(machines.begin(), machines.end(), player) != machines.end();
 }
 
-Session::Session(Role role, Transport& transport, Clock clock, uint64_t rules, Welcome run)
+Session::Session(Role role, Transport& transport, Clock clock, uint64_t rules, Welcome run, uint64_t token)
     : role_(role), transport_(transport), clock_(std::move(clock)), rules_(rules), run_(std::move(run)) {
   if (role_ != Role::host) {
     player_ = 0;
-    remotes_.push_back(Remote{.peer = hostPeer, .since = clock_(), .heard = clock_(), .player = 1, .ready = true, .computerSkill = 0, .badPackets = 0, .roundTrips = {}});
-    send(hostPeer, Hello{protocolVersion, rules_, role_ == Role::spectator});
+    remotes_.push_back(Remote{.peer = hostPeer, .since = clock_(), .heard = clock_(), .player = 1, .ready = true});
+    send(hostPeer, Hello{protocolVersion, rules_, role_ == Role::spectator, role_ == Role::joiner ? token : 0});
   }
 }
 
@@ -87,6 +100,7 @@ void Session::admissionNotice(const std::string& line) {
 
 void Session::sendAwayLate() {
   const int64_t now = clock_();
+  std::erase_if(seats_, [now](const Seat& seat) { return seat.until <= now; });
   std::vector<PeerId> silent, late;
   for (const Remote& r : remotes_) {
     if (!welcomed(r) && now - r.since >= helloMicros) silent.push_back(r.peer);
@@ -119,9 +133,12 @@ Session::Remote* Session::remoteOf(uint8_t player) {
   return nullptr;
 }
 
+// A seat kept for its machine to come back to is no other's.
 uint8_t Session::freePlayer() const {
   for (uint8_t p = 2; p <= mostMachines; ++p)
-    if (std::none_of(remotes_.begin(), remotes_.end(), [p](const Remote& r) { return r.player == p; })) return p;
+    if (std::none_of(remotes_.begin(), remotes_.end(), [p](const Remote& r) { return r.player == p; }) &&
+        std::none_of(seats_.begin(), seats_.end(), [p](const Seat& seat) { return seat.player == p; }))
+      return p;
   return 0;
 }
 
@@ -151,12 +168,12 @@ int64_t Session::silentMicros(uint8_t player) const {
   return 0;
 }
 
-std::vector<uint8_t> Session::leftTheGame() const {
-  std::vector<uint8_t> left;
+std::vector<uint8_t> Session::awayFromTheGame() const {
+  std::vector<uint8_t> away;
   if (game_)
-    std::copy_if(game_->machines.begin(), game_->machines.end(), std::back_inserter(left),
-                 [this](uint8_t p) { return game_->leftAt[p] != 0; });
-  return left;
+    std::copy_if(game_->machines.begin(), game_->machines.end(), std::back_inserter(away),
+                 [this](uint8_t p) { return game_->away[p]; });
+  return away;
 }
 
 size_t Session::readyMachines() const {
@@ -182,7 +199,7 @@ void Session::pump(int64_t waitMicros) {
   for (int64_t wait = waitMicros; std::optional<TransportEvent> event = transport_.poll(wait); wait = 0) {
     switch (event->kind) {
       case TransportEvent::Kind::connected:
-        if (role_ == Role::host) remotes_.push_back(Remote{.peer = event->peer, .since = clock_(), .heard = clock_(), .player = 0, .ready = false, .computerSkill = 0, .badPackets = 0, .roundTrips = {}});
+        if (role_ == Role::host) remotes_.push_back(Remote{.peer = event->peer, .since = clock_(), .heard = clock_()});
         break;
       case TransportEvent::Kind::disconnected: machineGone(event->peer); break;
       case TransportEvent::Kind::received: received(event->peer, event->data, event->reliable); break;
@@ -243,10 +260,18 @@ void Session::hostHears(Remote& from, const Message& message) {
                    from.ready = true;
                    from.computerSkill = m.computerSkill;
                    if (from.watches) return notice("a machine at " + transport_.peerName(peer) + " watches");
+                   // Back to a game under way that it can be caught up with.
+                   if (game_ && game_->plays(from.player) && game_->away[from.player] && kept_.start &&
+                       kept_.start->game == game_->number && kept_.from == 1) {
+                     from.catchesUp = true;
+                     notice("a machine at " + transport_.peerName(peer) + " came back as player " +
+                            std::to_string(from.player) + " and catches up");
+                     return feedWatchers();
+                   }
                    notice("a machine at " + transport_.peerName(peer) + " joined as player " +
                           std::to_string(from.player));
                  },
-                 [&](const Inputs& m) { from.watches ? watcherSays(from, m) : inputs(peer, m); },
+                 [&](const Inputs& m) { from.watches || from.catchesUp ? watcherSays(from, m) : inputs(peer, m); },
                  [&](const Ping& m) { send(peer, Pong{m.stamp}); },
                  [&](const Pong& m) {
                    // Stamps wrap at 32 bits; one that is no ping's of the last seconds is dropped.
@@ -278,21 +303,22 @@ void Session::joinerHears(PeerId peer, const Message& message) {
                    notice(transport_.peerName(peer) + " refused to let this machine join: " + refusalText(m.why));
                  },
                  [&](const GameStart& m) {
-                   if (!welcome_) return bad(peer);
+                   if (!welcome_ || (role_ == Role::spectator && !m.watched)) return bad(peer);
                    gameStart_ = m;
-                   leftBeforeStart_.fill(0);
+                   awayBeforeStart_.fill(false);
+                   backBeforeStart_ = 0;
                    // The host sends a spectator the next game once it played all of the last.
-                   if (role_ == Role::spectator) watched_ = WatchedGame{m.game, 0, {}};
+                   if (m.watched) watched_ = WatchedGame{m.game, 0, {}};
                  },
                  // A spectator behind hears it before it comes to the final scores.
                  [&](const ScoresLeft& m) { scoresLeft_ = m; },
                  [&](const MachineLeft& m) {
-                   if (game_ && game_->number == m.game) machineLeft(m.player, m.tick);
+                   if (game_ && game_->number == m.game) machineLeft(m.player);
                    // A game come but not yet taken: it starts without the machine.
-                   else if (gameStart_ && gameStart_->game == m.game && !leftBeforeStart_[m.player])
-                     leftBeforeStart_[m.player] = m.tick;
+                   else if (gameStart_ && gameStart_->game == m.game) awayBeforeStart_[m.player] = true;
                    notice("player " + std::to_string(m.player) + "'s machine left");
                  },
+                 [&](const MachineBack& m) { machineBack(peer, m); },
                  [&](const OutOfStep& m) {
                    if (game_ && game_->number == m.game && !outOfStep_) outOfStep_ = m;
                  },
@@ -306,11 +332,13 @@ void Session::joinerHears(PeerId peer, const Message& message) {
 }
 
 void Session::hello(PeerId peer, const Hello& m) {
-  Remote& r = *remote(peer);
-  if (welcomed(r)) return bad(peer);
-  std::optional<Refusal> why;
+  if (welcomed(*remote(peer))) return bad(peer);
+  const bool sameGame = m.version == protocolVersion && m.rules == rules_;
+  // A token that is no seat's, or a stale one's, joins as any machine does.
+  const uint8_t seat = sameGame && !m.watches ? seatOf(m.token, peer) : 0;
   // A fifth machine that came to play watches, if it can.
-  const bool watches = m.watches || !freePlayer();
+  const bool watches = !seat && (m.watches || !freePlayer());
+  std::optional<Refusal> why;
   if (m.version != protocolVersion) why = Refusal::version;
   else if (m.rules != rules_) why = Refusal::rules;
   else if (watches && watching() >= mostWatchers) why = m.watches ? Refusal::watchersFull : Refusal::full;
@@ -318,10 +346,30 @@ void Session::hello(PeerId peer, const Hello& m) {
     send(peer, Refused{*why});
     return sendAway(peer, "was refused: " + refusalText(*why));
   }
-  r.player = watches ? 0 : freePlayer();
+  Remote& r = *remote(peer);
+  r.player = seat ? seat : watches ? 0 : freePlayer();
   r.watches = watches;
+  r.token = r.player ? newToken() : 0;
   run_.player = r.player;
+  run_.token = r.token;
   send(peer, run_);
+}
+
+uint8_t Session::seatOf(uint64_t token, PeerId peer) {
+  if (!token) return 0;
+  // Its old link, which it lost before the host heard so.
+  const auto old = std::find_if(remotes_.begin(), remotes_.end(),
+                                [&](const Remote& r) { return r.token == token && r.peer != peer; });
+  if (old != remotes_.end()) {
+    const PeerId oldPeer = old->peer;
+    transport_.disconnect(oldPeer);
+    machineGone(oldPeer);
+  }
+  const auto seat = std::find_if(seats_.begin(), seats_.end(), [&](const Seat& s) { return s.token == token; });
+  if (seat == seats_.end()) return 0;
+  const uint8_t player = seat->player;
+  seats_.erase(seat);
+  return player;
 }
 
 void Session::showingTitle(uint8_t computerSkill) {
@@ -366,6 +414,7 @@ GameStart Session::startGame(uint8_t players, uint32_t seed, uint32_t draws, std
   gameStart_ = start;
   kept_ = KeptGame{};
   kept_.start = start;
+  kept_.start->watched = true;
   feedWatchers();
   return *takeGameStart();
 }
@@ -388,9 +437,11 @@ std::optional<GameStart> Session::takeGameStart() {
   wait_.reset();
   relayed_ = 0;
   catchingUp_ = false;
+  game_->watched = start.watched;
   for (uint8_t p = 1; p <= mostMachines; ++p)
-    if (leftBeforeStart_[p]) machineLeft(p, leftBeforeStart_[p]);
-  leftBeforeStart_.fill(0);
+    if (awayBeforeStart_[p]) machineLeft(p);
+  awayBeforeStart_.fill(false);
+  if (backBeforeStart_) playFrom(std::exchange(backBeforeStart_, 0));
   return start;
 }
 
@@ -404,8 +455,8 @@ void Session::typed(uint32_t tick, std::vector<PcKey> keys) {
   if (!game_) return;
   Game& g = *game_;
   const uint32_t at = tick + g.delay;
-  // A spectator's keys steer nothing; it says what it played now and then.
-  if (role_ == Role::spectator) {
+  // The keys of a machine that watches steer nothing; it says what it played now and then.
+  if (g.watchedAt(tick)) {
     if (clock_() - lastInputsSent_ >= tickMicros) sendInputs();
     return;
   }
@@ -414,6 +465,7 @@ void Session::typed(uint32_t tick, std::vector<PcKey> keys) {
     g.keys[player_][at] = role_ == Role::joiner ? ownSteering(player_, keys) : std::move(keys);
     g.known[player_] = at;
   }
+  if (role_ == Role::host) fillAway();
   if (role_ == Role::joiner || completeTick() > relayed_) sendInputs();
 }
 
@@ -421,9 +473,14 @@ uint32_t Session::completeTick() const {
   if (role_ != Role::host || !game_) return 0;
   const Game& g = *game_;
   uint32_t complete = UINT32_MAX;
-  for (uint8_t p : g.machines)
-    if (!g.leftAt[p]) complete = std::min(complete, g.known[p]);
+  for (uint8_t p : g.machines) complete = std::min(complete, g.known[p]);
   return complete;
+}
+
+void Session::fillAway() {
+  Game& g = *game_;
+  for (uint8_t p : g.machines)
+    if (g.away[p]) g.known[p] = std::max(g.known[p], g.known[player_]);
 }
 
 void Session::screenHash(uint32_t tick, uint64_t hash) {
@@ -450,7 +507,7 @@ void Session::sendInputs() {
   Game& g = *game_;
   lastInputsSent_ = clock_();
   relayed_ = completeTick();
-  if (role_ == Role::spectator) return send(hostPeer, Inputs{g.number, g.next, {}, ownNewestHash_});
+  if (g.watchedAt(g.next)) return send(hostPeer, Inputs{g.number, g.next, {}, ownNewestHash_});
   // For each peer, the keys of each machine from the tick it plays next, as
   // far as they are known: a lost packet is made good by the next, however
   // long a burst of them was lost.
@@ -462,7 +519,7 @@ void Session::sendInputs() {
     return m;
   };
   for (const Remote& r : remotes_) {
-    if (!r.player || !g.plays(r.player) || g.leftAt[r.player]) continue;
+    if (!r.player || !g.plays(r.player) || g.away[r.player]) continue;
     Inputs message{g.number, g.next, {}, std::nullopt};
     if (role_ != Role::host) {
       // From what the host plays next, of the keys this machine still holds.
@@ -479,7 +536,8 @@ void Session::sendInputs() {
 }
 
 void Session::inputs(PeerId peer, const Inputs& m) {
-  if (!game_ || m.game != game_->number) return;
+  // One that comes back is sent keys from the tick it plays from, which it learns reliably.
+  if (!game_ || m.game != game_->number || (game_->watched && !game_->backAt)) return;
   Game& g = *game_;
   const Remote& from = *remote(peer);
   if (!g.plays(from.player)) return bad(peer);
@@ -502,10 +560,7 @@ void Session::store(uint8_t player, const MachineInputs& m) {
   Game& g = *game_;
   for (size_t i = 0; i < m.ticks.size(); ++i) {
     const uint32_t tick = m.firstTick + uint32_t(i);
-    // A machine that left still has its keys before it left.
-    if (tick <= g.known[player] || tick < g.next || tick > g.next + ticksAhead ||
-        (g.leftAt[player] && tick >= g.leftAt[player]))
-      continue;
+    if (tick <= g.known[player] || tick < g.next || tick > g.next + ticksAhead) continue;
     const bool fromAJoiner = role_ == Role::host && player != player_;
     g.keys[player].emplace(tick, fromAJoiner ? ownSteering(player, m.ticks[i]) : m.ticks[i]);
   }
@@ -515,12 +570,11 @@ void Session::store(uint8_t player, const MachineInputs& m) {
 bool Session::ready(uint32_t tick) {
   if (!game_) return false;
   const Game& g = *game_;
-  // No wait of a spectator's is anyone's concern: its host lets it go.
-  if (role_ == Role::spectator) return watched_.game == g.number && tick <= watched_.through;
+  // No wait of a watching machine's is anyone's concern: its host lets it go.
+  if (g.watchedAt(tick)) return watched_.game == g.number && tick <= watched_.through;
   std::vector<uint8_t> awaited;
-  std::copy_if(g.machines.begin(), g.machines.end(), std::back_inserter(awaited), [&g, tick](uint8_t p) {
-    return tick > g.known[p] && !(g.leftAt[p] && tick >= g.leftAt[p]);
-  });
+  std::copy_if(g.machines.begin(), g.machines.end(), std::back_inserter(awaited),
+               [&g, tick](uint8_t p) { return tick > g.known[p]; });
   awaiting(tick, awaited);
   return awaited.empty();
 }
@@ -562,11 +616,10 @@ void Session::awaiting(uint32_t tick, const std::vector<uint8_t>& players) {
 }
 
 std::vector<PcKey> Session::merged(uint32_t tick) {
-  if (role_ == Role::spectator) return mergedWatched(tick);
   Game& g = *game_;
+  if (g.watchedAt(tick)) return mergedWatched(tick);
   std::vector<PcKey> keys;
   for (uint8_t p : g.machines) {
-    if (g.leftAt[p] && tick >= g.leftAt[p]) continue;
     const auto found = g.keys[p].find(tick);
     if (found != g.keys[p].end()) keys.insert(keys.end(), found->second.begin(), found->second.end());
   }
@@ -577,7 +630,7 @@ std::vector<PcKey> Session::merged(uint32_t tick) {
   // for it typed the keys of that joiner's last tick then.
   uint32_t keep = g.next;
   for (const Remote& r : remotes_)
-    if (r.player && g.plays(r.player) && !g.leftAt[r.player]) keep = std::min(keep, g.needs[r.player]);
+    if (r.player && g.plays(r.player) && !g.away[r.player]) keep = std::min(keep, g.needs[r.player]);
   if (role_ == Role::joiner) keep = uint32_t(std::max<int64_t>(keep, int64_t(g.next) - g.delay - 1));
   // A joiner that says it needs ticks from long ago is not to be believed:
   // no machine in the game lags that far, and the host's memory stays bounded.
@@ -592,7 +645,7 @@ bool Session::othersCaughtUp() {
   const Game& g = *game_;
   std::vector<uint8_t> awaited;
   std::copy_if(g.machines.begin(), g.machines.end(), std::back_inserter(awaited),
-               [&](uint8_t p) { return p != player_ && !g.leftAt[p] && g.needs[p] < g.next; });
+               [&](uint8_t p) { return p != player_ && !g.away[p] && g.needs[p] < g.next; });
   awaiting(g.next, awaited);
   return awaited.empty();
 }
@@ -607,16 +660,21 @@ void Session::endGame() {
   if (role_ != Role::host && game_) playedToEnd_ = Inputs{game_->number, game_->next, {}, std::nullopt};
   game_.reset();
   wait_.reset();
-  // The watching machines are sent the rest of it, whatever they played.
+  // The watching machines are sent the rest of it, whatever they played;
+  // those that came back play the next game as every other.
   if (role_ == Role::host && kept_.start) {
     kept_.ended = true;
     feedWatchers();
   }
+  for (Remote& r : remotes_) {
+    r.catchesUp = false;
+    r.backAt = 0;
+  }
 }
 
-void Session::machineLeft(uint8_t player, uint32_t tick) {
+void Session::machineLeft(uint8_t player) {
   Game& g = *game_;
-  if (g.plays(player) && player != player_ && !g.leftAt[player]) g.leftAt[player] = std::max(tick, g.next);
+  if (g.plays(player) && player != player_) g.away[player] = true;
 }
 
 void Session::machineGone(PeerId peer) {
@@ -630,12 +688,16 @@ void Session::machineGone(PeerId peer) {
     if (r->ready) notice("a machine at " + transport_.peerName(peer) + " watches no more");
   } else if (r->player) {
     const uint8_t player = r->player;
+    seats_.push_back({player, r->token, clock_() + seatKeptMicros});
+    remotes_.erase(remotes_.begin() + (r - remotes_.data()));
+    // One that was still catching up had not come back to the game.
+    if (game_ && game_->plays(player) && game_->away[player]) return;
     uint32_t tick = 0;
     if (game_ && game_->plays(player)) {
       tick = game_->known[player] + 1;
-      game_->leftAt[player] = tick;
+      game_->away[player] = true;
+      fillAway();
     }
-    remotes_.erase(remotes_.begin() + (r - remotes_.data()));
     sendToJoiners(MachineLeft{game_ ? game_->number : 0, player, tick});
     notice("player " + std::to_string(player) + "'s machine left");
     return;
@@ -653,7 +715,7 @@ std::optional<uint8_t> Session::scoresLeft() const {
 }
 
 bool Session::catchingUp() const {
-  if (role_ != Role::spectator || !game_ || watched_.game != game_->number) return false;
+  if (!game_ || !game_->watched || game_->backAt || watched_.game != game_->number) return false;
   return watched_.through > game_->next - 1 + (catchingUp_ ? followBehind : catchUpBehind);
 }
 
@@ -695,7 +757,7 @@ void Session::feedWatchers() {
   if (!kept_.start) return;
   std::vector<PeerId> stalled;
   for (Remote& r : remotes_) {
-    if (!r.watches || !r.ready) continue;
+    if (!(r.watches || r.catchesUp) || !r.ready) continue;
     feed(r);
     if (r.watchedGame && r.watchNeeds <= r.sentThrough && clock_() - r.progressed >= awaitedDropMicros)
       stalled.push_back(r.peer);
@@ -704,8 +766,25 @@ void Session::feedWatchers() {
     notice("a machine at " + transport_.peerName(peer) + " that watches played nothing for " +
            std::to_string(awaitedDropMicros / 1'000'000) + " s and was let go");
     transport_.disconnect(peer);
-    std::erase_if(remotes_, [peer](const Remote& r) { return r.peer == peer; });
+    // One that came back leaves its seat as it left it before.
+    if (remote(peer)->player) machineGone(peer);
+    else std::erase_if(remotes_, [peer](const Remote& r) { return r.peer == peer; });
   }
+}
+
+void Session::comeBack(Remote& r) {
+  Game& g = *game_;
+  const uint8_t p = r.player;
+  // The others give it no keys before this tick, which may be played before
+  // they hear of it: they play its keys as empty until they come.
+  const uint32_t tick = g.known[player_] + 1;
+  g.away[p] = false;
+  g.known[p] = tick + g.delay - 1;
+  g.needs[p] = tick;
+  g.theirHashes[p].reset();
+  r.backAt = tick;
+  sendToJoiners(MachineBack{g.number, p, tick});
+  notice("player " + std::to_string(p) + "'s machine is back from tick " + std::to_string(tick));
 }
 
 void Session::feed(Remote& r) {
@@ -721,8 +800,21 @@ void Session::feed(Remote& r) {
     r.watchNeeds = 1;
     r.progressed = now;
     r.toldOutOfStep = false;
+    // Who is away, that it waits for no one's keys that will not come.
+    if (game_ && game_->number == game)
+      for (uint8_t p : game_->machines)
+        if (game_->away[p] && p != r.player) send(r.peer, MachineLeft{game, p, game_->known[p] + 1});
   }
-  const uint32_t upTo = k.ended ? k.through : std::min(k.through, r.watchNeeds + watchWindow - 1);
+  // Caught up, it plays its player again: what it says it played left it
+  // for a round trip ago.
+  if (r.catchesUp && !r.backAt && game_ && game_->number == game) {
+    const int64_t trip = r.roundTrips.empty() ? 2 * unmeasuredOneWayMicros
+                                              : *std::min_element(r.roundTrips.begin(), r.roundTrips.end());
+    if (r.watchNeeds + catchUpBehind + uint32_t(trip / tickMicros) > k.through) comeBack(r);
+  }
+  uint32_t upTo = k.ended ? k.through : std::min(k.through, r.watchNeeds + watchWindow - 1);
+  if (r.backAt) upTo = std::min(upTo, r.backAt - 1);
+  if (r.catchesUp && r.backAt && r.sentThrough + 1 >= r.backAt) r.catchesUp = false;
   if (upTo <= r.sentThrough) return;
   // It had played all it was sent: from now it has something to play.
   if (r.watchNeeds > r.sentThrough) r.progressed = now;
@@ -737,10 +829,34 @@ void Session::feed(Remote& r) {
     send(r.peer, m);
     r.sentThrough += m.ticks;
   }
+  if (r.catchesUp && r.backAt && r.sentThrough + 1 >= r.backAt) r.catchesUp = false;
 }
 
 // A watching machine says what it plays next and its newest screen hash: it
 // alone hears that it differs.
+void Session::machineBack(PeerId peer, const MachineBack& m) {
+  if (m.player == player_) {
+    if (role_ != Role::joiner || m.tick < 1) return bad(peer);
+    if (game_ && game_->number == m.game) {
+      if (!game_->watched || game_->backAt || m.tick < game_->next) return bad(peer);
+      return playFrom(m.tick);
+    }
+    if (gameStart_ && gameStart_->game == m.game && gameStart_->watched) backBeforeStart_ = m.tick;
+    return;
+  }
+  if (game_ && game_->number == m.game) game_->away[m.player] = false;
+  else if (gameStart_ && gameStart_->game == m.game) awayBeforeStart_[m.player] = false;
+  notice("player " + std::to_string(m.player) + "'s machine is back");
+}
+
+void Session::playFrom(uint32_t tick) {
+  Game& g = *game_;
+  g.backAt = tick;
+  for (uint8_t p : g.machines) g.known[p] = std::max(g.known[p], tick - 1);
+  g.known[player_] = tick + g.delay - 1;
+  for (auto& byTick : g.keys) byTick.clear();
+}
+
 void Session::watcherSays(Remote& from, const Inputs& m) {
   if (!m.machines.empty()) return bad(from.peer);
   if (!from.watchedGame || m.game != from.watchedGame) return;
@@ -760,7 +876,7 @@ void Session::watcherSays(Remote& from, const Inputs& m) {
 // A spectator: the keys of the game it watches, in order, on the reliable channel.
 void Session::watched(PeerId peer, const Watched& m) {
   WatchedGame& w = watched_;
-  if (role_ != Role::spectator || m.game != w.game || m.firstTick != w.through + 1 ||
+  if (!w.game || m.game != w.game || m.firstTick != w.through + 1 ||
       w.keys.size() + m.keyed.size() > mostKeptKeyedTicks)
     return bad(peer);
   for (const WatchedTick& t : m.keyed) w.keys.emplace(t.tick, t.keys);

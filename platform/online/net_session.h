@@ -4,7 +4,10 @@
 // T + delay, merged in player order, and waits for the others' keys of a tick
 // before it plays it. Machines that watch are sent the game's start and its
 // merged keys from its first tick, whenever they come, and play them without
-// waits until they are where the game is; no player waits for them. Nothing
+// waits until they are where the game is; no player waits for them. A player
+// machine that lost its link comes back to its seat with its token: it is
+// caught up as one that watches, then plays from a tick the host names. While
+// a machine is away, the host gives every other its keys as empty. Nothing
 // here blocks: the caller pumps and waits.
 #pragma once
 
@@ -50,6 +53,8 @@ inline constexpr size_t mostKeptKeyedTicks = size_t{1} << 18;
 // waits, until it is at most a few behind, where it follows at the game's
 // pace: a jump of a few ticks now and then, when keys come in a bunch.
 inline constexpr uint32_t catchUpBehind = 8, followBehind = 2;
+// A seat whose machine is gone is kept this long for it to come back to.
+inline constexpr int64_t seatKeptMicros = 60'000'000;
 
 // The input delay for the longest way a machine's keys travel to another: a
 // tick of 20 ms per 20 ms, rounded up, and one more.
@@ -62,8 +67,9 @@ class Session {
   using Clock = std::function<int64_t()>;  // microseconds
 
   // A host welcomes each joiner with `run`: its pace, first level and the
-  // session's files. A joiner or a spectator says hello at once.
-  Session(Role role, Transport& transport, Clock clock, uint64_t rules, Welcome run = {});
+  // session's files. A joiner or a spectator says hello at once; a joiner
+  // that comes back to its seat gives its token.
+  Session(Role role, Transport& transport, Clock clock, uint64_t rules, Welcome run = {}, uint64_t token = 0);
 
   Role role() const { return role_; }
   // Handles every event that arrives within `waitMicros`, then sends what is due.
@@ -77,6 +83,8 @@ class Session {
   bool hostLost() const { return hostLost_; }
   bool ended() const { return ended_; }
   uint8_t player() const { return player_; }
+  // What gives this machine's seat back to it, should it lose its link: 0 for none.
+  uint64_t token() const { return welcome_ ? welcome_->token : 0; }
 
   // A joiner shows the title: it plays from the next game on, its player
   // steered by the computer at that skill, or not.
@@ -124,11 +132,11 @@ class Session {
   // How long nothing has come from the machine of `player`, which this one
   // hears directly (a joiner hears only the host), else 0.
   int64_t silentMicros(uint8_t player) const;
-  // The players of the game under way whose machines left it.
-  std::vector<uint8_t> leftTheGame() const;
+  // The players of the game under way whose machines are away from it.
+  std::vector<uint8_t> awayFromTheGame() const;
   // The host: machines that watch, at their titles or in a game.
   size_t watching() const;
-  // A spectator far behind the game it watches plays without waits.
+  // A machine far behind the game it watches, or comes back to, plays without waits.
   bool catchingUp() const;
   uint64_t badPackets() const { return badPackets_; }
   // Keys held, every machine's: for how many ticks, the oldest and the newest
@@ -148,10 +156,15 @@ class Session {
     bool ready = false;
     uint8_t computerSkill = 0;
     int badPackets = 0;
-    std::vector<int64_t> roundTrips;  // the newest few
-    // A machine that watches: the game whose start it was sent, the ticks of
-    // it sent and the tick it plays next, and when that last rose.
+    std::vector<int64_t> roundTrips{};  // the newest few
+    uint64_t token = 0;  // a player's, for its seat
+    // A machine that watches, or that came back to a game under way and is
+    // fed it as one that watches until it plays from `backAt`: the game whose
+    // start it was sent, the ticks of it sent and the tick it plays next, and
+    // when that last rose.
     bool watches = false;
+    bool catchesUp = false;
+    uint32_t backAt = 0;
     uint32_t watchedGame = 0, sentThrough = 0, watchNeeds = 1;
     int64_t progressed = 0;
     bool toldOutOfStep = false;
@@ -166,9 +179,7 @@ class Session {
     std::vector<uint32_t> ticks, ends;  // each tick with keys, and where its keys end
     std::vector<PcKey> keys;
   };
-  // A spectator's: the keys of the game it watches that came and are not
-  // played. A machine that lost its link could be caught up as a spectator
-  // is, then play its player from a tick the host names.
+  // The keys of a watched game that came and are not played.
   struct WatchedGame {
     uint32_t game = 0, through = 0;
     std::map<uint32_t, std::vector<PcKey>> keys;
@@ -180,11 +191,16 @@ class Session {
     uint32_t next = 1;                                        // the next tick to play
     std::array<std::map<uint32_t, std::vector<PcKey>>, 5> keys;  // each player's, by tick
     std::array<uint32_t, 5> known{};                          // every tick up to this is here
-    std::array<uint32_t, 5> leftAt{};                         // keys stop from this tick; 0 while there
+    std::array<bool, 5> away{};                               // its machine is gone
     std::array<uint32_t, 5> needs{};                          // what each peer plays next
     std::map<uint32_t, uint64_t> hashes;                      // this machine's
     std::array<std::optional<Checkpoint>, 5> theirHashes;     // the newest of each
+    // A joiner's game under way that comes as Watched, until the tick the
+    // host names for this machine to play from.
+    bool watched = false;
+    uint32_t backAt = 0;
     bool plays(uint8_t player) const;
+    bool watchedAt(uint32_t tick) const { return watched && (!backAt || tick < backAt); }
   };
 
   void send(PeerId peer, const Message& message);
@@ -205,14 +221,26 @@ class Session {
   void feed(Remote& r);
   void watcherSays(Remote& from, const Inputs& m);
   void watched(PeerId peer, const Watched& m);
+  // The host: a machine that comes back, once caught up, plays from a tick
+  // none of the host's keys were sent for yet.
+  void comeBack(Remote& r);
+  // A joiner hears that the machine of `player` is back, or that itself
+  // plays from `tick`, what came before it watched.
+  void machineBack(PeerId peer, const MachineBack& m);
+  void playFrom(uint32_t tick);
+  // The host: whose seat the token is, its machine's old link let go; 0 for none.
+  uint8_t seatOf(uint64_t token, PeerId peer);
+  // The host: every tick of an away machine that the host typed its own keys
+  // for has empty keys for that machine.
+  void fillAway();
   std::vector<PcKey> mergedWatched(uint32_t tick);
   void store(uint8_t player, const MachineInputs& m);
   void compareHashes(uint8_t player);
   // This machine waits at `tick` for the machines of these players: a wait
   // that goes on names them, then lets them go.
   void awaiting(uint32_t tick, const std::vector<uint8_t>& players);
-  // A joiner hears that the machine of `player` sends no keys from `tick` on.
-  void machineLeft(uint8_t player, uint32_t tick);
+  // A joiner hears that the machine of `player` is away.
+  void machineLeft(uint8_t player);
   void machineGone(PeerId peer);
   void notice(const std::string& line);
   // Of machines refused or sent away: a flood of them is one line a second.
@@ -239,7 +267,16 @@ class Session {
   std::optional<Refusal> refused_;
   bool hostLost_ = false, ended_ = false;
   std::optional<GameStart> gameStart_;
-  std::array<uint32_t, 5> leftBeforeStart_{};  // of gameStart_'s machines, by player: as Game::leftAt
+  // Of gameStart_'s machines, by player: away, and this machine's tick to play from.
+  std::array<bool, 5> awayBeforeStart_{};
+  uint32_t backBeforeStart_ = 0;
+  uint64_t token_ = 0;  // a joiner's, at its hello
+  struct Seat {
+    uint8_t player = 0;
+    uint64_t token = 0;
+    int64_t until = 0;
+  };
+  std::vector<Seat> seats_;  // the host's, of machines gone
   std::optional<Game> game_;
   uint32_t games_ = 0;
   std::optional<OutOfStep> outOfStep_;

@@ -68,8 +68,9 @@ Overlay gameWords(bool hosting, const std::vector<Absence>& absences, bool catch
   for (const Absence& a : absences) {
     const std::string machine =
         !hosting && a.player == 1 ? "the host" : "player " + std::to_string(a.player) + "'s machine";
-    if (a.left) {
-      words.lines.push_back({capitalised(machine) + " left the game.", colourOf(a.player), 1});
+    if (a.presence != Presence::here) {
+      const char* where = a.presence == Presence::away ? " is away." : " is back.";
+      words.lines.push_back({"Player " + std::to_string(a.player) + where, colourOf(a.player), 1});
       continue;
     }
     if (a.silentMicros < silenceShownMicros) continue;

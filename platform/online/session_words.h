@@ -23,16 +23,18 @@ Overlay spectatorTitleWords();
 Overlay hostTitleWords(uint16_t port, const std::vector<std::string>& addresses,
                        const std::vector<net::Session::Joined>& joined, size_t watching);
 
-// A machine of the game that this one has not heard from for a while, or
-// that left it.
+// A machine of the game that this one has not heard from for a while, that
+// is away from it, or that just came back to its player.
+enum class Presence : uint8_t { here, away, back };
 struct Absence {
   uint8_t player = 0;
   int64_t silentMicros = 0;
-  bool left = false;
+  Presence presence = Presence::here;
 };
 // In a game: each absence a line, the host a joiner's own (player 1); a
-// silence counts down the seconds until the machine is given up; a watching
-// machine far behind says it catches up. None: no words.
+// silence counts down the seconds until the machine is given up; a machine
+// far behind the game it watches or comes back to says it catches up. None:
+// no words.
 Overlay gameWords(bool hosting, const std::vector<Absence>& absences, bool catchingUp = false);
 
 // At the start of a level, over the arena: this machine's worm is the one

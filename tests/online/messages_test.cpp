@@ -46,14 +46,22 @@ TEST(Messages, EachKindComesBackAsItWasSent) {
   const std::vector<Message> messages{
       Hello{protocolVersion, 0x1122334455667788},
       Hello{protocolVersion, 1, true},
+      Hello{protocolVersion, 1, false, 0xFFEEDDCCBBAA9988},
       Welcome{3, 0xFEEDF00D, 50, 2, {{"SANS.CHR", std::vector<uint8_t>(3000, 7), platform::FileStep::none, 0}}},
       Welcome{0, 1, 100, 1, {}},
+      Welcome{4, 1, 100, 1, {}, 0x8000000000000001},
       Refused{Refusal::rules},
       Refused{Refusal::watchersFull},
       Ready{2},
       someGameStart(),
+      [] {
+        GameStart watched = someGameStart();
+        watched.watched = true;
+        return watched;
+      }(),
       ScoresLeft{9, 0},
       MachineLeft{9, 4, 123456},
+      MachineBack{9, 2, 654321},
       OutOfStep{9, 40, 2},
       OutOfStep{9, 50, 0},
       SessionEnd{},
@@ -86,7 +94,9 @@ TEST(Messages, BytesOutOfBoundsDecodeToNothing) {
     return changed(someWatched(), [&](Message& m) { change(std::get<Watched>(m)); });
   };
   std::vector<uint8_t> watchesTwice = encode(Hello{protocolVersion, 1, true});
-  watchesTwice.back() = 2;
+  watchesTwice[watchesTwice.size() - 9] = 2;
+  std::vector<uint8_t> watchedTwice = encode(someGameStart());
+  watchedTwice.back() = 2;
   std::vector<uint8_t> trailing = encode(Ping{1});
   trailing.push_back(0);
   std::vector<uint8_t> badMagic = encode(Hello{});
@@ -97,12 +107,16 @@ TEST(Messages, BytesOutOfBoundsDecodeToNothing) {
   } cases[] = {
       {"nothing", {}},
       {"an unknown kind", {0}},
-      {"another unknown kind", {14, 0}},
+      {"another unknown kind", {15, 0}},
       {"a byte after the fields", trailing},
       {"a hello without the magic", badMagic},
       {"a hello that watches twice", watchesTwice},
       {"a welcome making the joiner player 1", encode(Welcome{1, 7, 100, 1, {}})},
       {"a welcome to player 5", encode(Welcome{5, 7, 100, 1, {}})},
+      {"a watching machine's welcome with a seat's token", encode(Welcome{0, 7, 100, 1, {}, 5})},
+      {"a game watched twice", watchedTwice},
+      {"player 0 back", encode(MachineBack{9, 0, 10})},
+      {"player 5 back", encode(MachineBack{9, 5, 10})},
       {"a welcome at no pace", encode(Welcome{2, 7, 0, 1, {}})},
       {"a welcome at a pace of 9 %", encode(Welcome{2, 7, 9, 1, {}})},
       {"a welcome at a pace of 401 %", encode(Welcome{2, 7, 401, 1, {}})},

@@ -3,6 +3,7 @@
 // machines compare. Over links of every kind they must play the same game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
@@ -85,6 +86,18 @@ struct Match {
     Machine& m = machines.emplace_back();
     m.session.emplace(Session::Role::spectator, network.machine(node), [this] { return network.now(); }, rules);
     m.keys.seed(uint32_t(node) * 13);
+    return m;
+  }
+
+  // A machine that comes back to the seat of the machine `old`, with its token.
+  Machine& comeBack(size_t old) {
+    const uint64_t token = machines[old].session->token();
+    const int node = int(machines.size());
+    network.connect(node);
+    Machine& m = machines.emplace_back();
+    m.session.emplace(Session::Role::joiner, network.machine(node), [this] { return network.now(); }, rules,
+                      platform::net::Welcome{}, token);
+    m.keys.seed(uint32_t(node) * 17);
     return m;
   }
 
@@ -259,6 +272,71 @@ TEST_P(SessionLinks, ASpectatorThatComesAtAnyTickSeesTheSameGame) {
     const auto& notices = match.machines[0].notices;
     const std::string comes = "a machine at node " + std::to_string(match.machines.size() - 1) + " watches";
     EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const auto& n) { return n.second == comes; }));
+  }
+}
+
+// A player's machine whose link drops, or that stops at once and is started
+// again before the host noticed, comes back to its seat at a random tick: it
+// is caught up, plays its player again, and every machine's recording holds
+// the same game, the one that came back's from the game's first tick.
+TEST_P(SessionLinks, APlayerThatDropsAndComesBackPlaysOnInStep) {
+  const Links& links = GetParam();
+  for (const bool linkDrops : {true, false}) {
+    for (const uint32_t seed : {1u, 2u}) {
+      SCOPED_TRACE(std::string(linkDrops ? "its link drops" : "it stops at once") + ", seed " + std::to_string(seed));
+      std::mt19937 random(seed);
+      Match match(links.machines, links.traits, seed + 10);
+      match.start();
+      const uint32_t dropAt = std::uniform_int_distribution<uint32_t>(20, 500)(random);
+      match.play(dropAt, 60'000'000);
+      Machine& old = match.machines[1];
+      const uint8_t player = old.session->player();
+      if (linkDrops) match.network.cut(1);
+      old.frozen = true;
+      // Back a few ticks later, or, where the others wait for it, within a
+      // few seconds: before the host would let go of it.
+      const int64_t awayMicros = std::uniform_int_distribution<int64_t>(200'000, 3'000'000)(random);
+      match.play(dropAt + std::uniform_int_distribution<uint32_t>(0, 150)(random), linkDrops ? 60'000'000 : awayMicros);
+      const size_t back = match.machines.size();
+      match.comeBack(1);
+      constexpr uint32_t ticks = 1'200;
+      match.play(ticks, 240'000'000);
+      const Machine& host = match.machines[0];
+      ASSERT_EQ(host.tick, ticks + 1);
+      EXPECT_EQ(match.machines[back].session->player(), player);
+      for (size_t m = 0; m < match.machines.size(); ++m) {
+        if (m == 1) continue;
+        SCOPED_TRACE("machine " + std::to_string(m + 1));
+        const Machine& machine = match.machines[m];
+        EXPECT_FALSE(machine.session->outOfStep());
+        EXPECT_EQ(machine.tick, ticks + 1) << "stopped short";
+        EXPECT_EQ(machine.checkpoints, host.checkpoints);
+        EXPECT_EQ(match.recording(m), match.recording(0));
+      }
+      // Its keys count again: the player's keys are in the game after it came back.
+      uint32_t backAt = 0;
+      for (const auto& [at, line] : host.notices)
+        if (line.rfind("player " + std::to_string(player) + "'s machine is back from tick ", 0) == 0)
+          backAt = uint32_t(std::stoul(line.substr(line.rfind(' ') + 1)));
+      ASSERT_GT(backAt, 0u) << "never came back";
+      const auto& own = platform::steeringCodes[size_t(player - 1)];
+      EXPECT_TRUE(std::any_of(host.game.keys.begin(), host.game.keys.end(), [&](const auto& tick) {
+        return tick.look >= backAt && std::any_of(own.begin(), own.end(), [&](const PcKey& k) {
+                 const std::vector<uint8_t> key = k.code ? std::vector<uint8_t>{k.code} : std::vector<uint8_t>{0, k.scan};
+                 return std::search(tick.codes.begin(), tick.codes.end(), key.begin(), key.end()) != tick.codes.end();
+               });
+      }));
+      if (!linkDrops) {
+        EXPECT_FALSE(std::any_of(host.notices.begin(), host.notices.end(), [](const auto& n) {
+          return n.second.find("was let go") != std::string::npos;
+        })) << "its token let its old link go";
+      }
+      if (links.machines > 2) {
+        const auto& notices = match.machines[2].notices;
+        const std::string said = "player " + std::to_string(player) + "'s machine is back";
+        EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const auto& n) { return n.second == said; }));
+      }
+    }
   }
 }
 

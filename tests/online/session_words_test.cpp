@@ -1,5 +1,6 @@
 // What a game says of the machines it waits for or lost: only a silence of a
-// second or more, counted down to the time-out, and every machine that left.
+// second or more, counted down to the time-out, and every machine away or
+// just back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,8 @@
 namespace {
 
 using platform::Absence;
+using platform::Presence;
+constexpr Presence here = Presence::here, away = Presence::away, back = Presence::back;
 
 std::vector<std::string> textsOf(const platform::Overlay& words) {
   std::vector<std::string> texts;
@@ -24,16 +27,15 @@ TEST(GameWords, NameTheMachinesAwaitedAndGone) {
     std::vector<Absence> absences;
     std::vector<std::string> texts;
   } cases[] = {
-      {"a host heard within a second", false, {{1, 999'999, false}}, {}},
-      {"a host silent for a second", false, {{1, 1'000'000, false}}, {"Waiting for the host... 4 s"}},
-      {"a host silent for 4.5 s", false, {{1, 4'500'000, false}}, {"Waiting for the host... 1 s"}},
-      {"a host silent past the time-out", false, {{1, 6'000'000, false}}, {"Waiting for the host... 0 s"}},
-      {"a joiner that left, seen by another", false, {{1, 0, false}, {3, 0, true}},
-       {"Player 3's machine left the game."}},
-      {"the host waits for one, another left",
+      {"a host heard within a second", false, {{1, 999'999, here}}, {}},
+      {"a host silent for a second", false, {{1, 1'000'000, here}}, {"Waiting for the host... 4 s"}},
+      {"a host silent for 4.5 s", false, {{1, 4'500'000, here}}, {"Waiting for the host... 1 s"}},
+      {"a host silent past the time-out", false, {{1, 6'000'000, here}}, {"Waiting for the host... 0 s"}},
+      {"a joiner away, seen by another", false, {{1, 0, here}, {3, 0, away}}, {"Player 3 is away."}},
+      {"the host waits for one, another is away, a third back",
        true,
-       {{2, 2'000'000, false}, {4, 0, true}},
-       {"Waiting for player 2's machine... 3 s", "Player 4's machine left the game."}},
+       {{2, 2'000'000, here}, {4, 0, away}, {3, 0, back}},
+       {"Waiting for player 2's machine... 3 s", "Player 4 is away.", "Player 3 is back."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,62 @@
+#include "online/seat_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "run/kept_file.h"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kind = "seat";
+constexpr int version = 1;
+constexpr size_t largestSeatFile = 4096;
+constexpr size_t tokenDigits = 16;
+
+}  // namespace
+
+std::string seatFilePath(const std::string& where) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  // The XDG rules take absolute paths only.
+  if (!runtime || runtime[0] != '/') return "";
+  uint64_t hash = 0xCBF29CE484222325;
+  for (const char c : where) hash = (hash ^ uint8_t(c)) * 0x100000001B3;
+  char name[32];
+  std::snprintf(name, sizeof name, "seat-%016llx", static_cast<unsigned long long>(hash));
+  return (std::filesystem::path(runtime) / "zigwurm" / name).lexically_normal();
+}
+
+SeatRead parseSeatFile(std::string_view text) {
+  SeatRead read;
+  read.problem = readKeptLines(text, kind, version, [&read](std::string_view line) -> std::optional<std::string> {
+    constexpr std::string_view key = "token ";
+    if (read.token) return "a second token";
+    const std::string_view digits = line.substr(std::min(line.size(), key.size()));
+    uint64_t token = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), token, 16);
+    if (!line.starts_with(key) || digits.size() != tokenDigits || error != std::errc() ||
+        end != digits.data() + digits.size() || !token)
+      return "not a token of sixteen hexadecimal digits";
+    read.token = token;
+    return std::nullopt;
+  });
+  if (read.problem.empty() && !read.token) read.problem = "line 2: no token";
+  if (!read.problem.empty()) read.token = 0;
+  return read;
+}
+
+std::string seatFileText(uint64_t token) {
+  char line[32];
+  std::snprintf(line, sizeof line, "token %016llx\n", static_cast<unsigned long long>(token));
+  return keptFileHeader(kind, version) + "\n" + line;
+}
+
+SeatRead keptSeat(const std::string& path) { return loadKeptFile<SeatRead>(path, largestSeatFile, parseSeatFile); }
+
+int keepSeat(const std::string& path, uint64_t token) { return replaceFileAtomically(path, seatFileText(token)); }
+
+}  // namespace platform
