@@ -2,8 +2,10 @@
 // message, what decodes must encode to bytes that decode to the same message.
 // As packets, they come to sessions in the states where a peer's packets
 // matter: a host in a game with two joiners and a spectator, beside two
-// machines that have not said hello; a joiner in a game; a spectator in a
-// game; a joiner that waits for its welcome. Each
+// machines that have not said hello; the same host once one joiner lost its
+// link and came back to its seat, which it is caught up with; a joiner in a
+// game; a spectator in a game; a joiner that came back to its seat in a game
+// and plays from a tick the host named; a joiner that waits for its welcome. Each
 // plays its ticks as the game does. Whatever comes, a session must not crash,
 // must send only messages that decode and go on their kind's channel, and
 // must hold keys for a window of ticks, not for all that it was sent.
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -60,10 +63,11 @@ void roundTrip(std::span<const uint8_t> bytes) {
 class QueueTransport final : public net::Transport {
  public:
   void arrive(Event event) { events_.push_back(std::move(event)); }
-  void send(net::PeerId, bool reliable, std::span<const uint8_t> bytes) override {
+  void send(net::PeerId peer, bool reliable, std::span<const uint8_t> bytes) override {
     const std::optional<net::Message> message = net::decode(bytes);
     if (!message) fault("a session sent a message that does not decode");
     if (net::goesReliably(*message) != reliable) fault("a session sent a message on the other channel");
+    if (const auto* welcome = std::get_if<net::Welcome>(&*message)) tokens[peer] = welcome->token;
   }
   std::optional<Event> poll(int64_t) override {
     if (events_.empty()) return std::nullopt;
@@ -74,6 +78,8 @@ class QueueTransport final : public net::Transport {
   void disconnect(net::PeerId peer) override { arrive({Event::Kind::disconnected, peer, {}, true}); }
   void flush(int64_t) override {}
   std::string peerName(net::PeerId peer) const override { return "peer " + std::to_string(peer); }
+
+  std::map<net::PeerId, uint64_t> tokens;  // of the seats it gave
 
  private:
   std::deque<Event> events_;
@@ -89,8 +95,8 @@ struct Machine {
   bool typed = false;
   bool showsTitle = false;
 
-  Machine(Session::Role role, std::vector<net::PeerId> from)
-      : session(role, transport, [this] { return now; }, rules), peers(std::move(from)) {}
+  Machine(Session::Role role, std::vector<net::PeerId> from, uint64_t token = 0)
+      : session(role, transport, [this] { return now; }, rules, {}, token), peers(std::move(from)) {}
 
   void hear(net::PeerId from, std::span<const uint8_t> bytes, bool reliable) {
     transport.arrive({Event::Kind::received, from, {bytes.begin(), bytes.end()}, reliable});
@@ -149,6 +155,21 @@ std::unique_ptr<Machine> hostInAGame() {
   return m;
 }
 
+// Peer 2 lost its link 20 ticks into the game and came back as peer 7.
+std::unique_ptr<Machine> hostWithAMachineBack() {
+  std::unique_ptr<Machine> m = hostInAGame();
+  for (int t = 0; t < 20; ++t) m->play();
+  m->transport.arrive({Event::Kind::disconnected, hostPeers[0], {}, true});
+  m->play();
+  constexpr net::PeerId back = 7;
+  m->transport.arrive({Event::Kind::connected, back, {}, true});
+  m->hear(back, net::Hello{net::protocolVersion, rules, false, m->transport.tokens[hostPeers[0]]});
+  m->hear(back, net::Ready{});
+  m->play();
+  m->peers[0] = back;
+  return m;
+}
+
 std::unique_ptr<Machine> joinerInAGame() {
   auto m = std::make_unique<Machine>(Session::Role::joiner, std::vector{net::hostPeer});
   m->hear(net::hostPeer, net::Welcome{.player = 2, .files = {}});
@@ -161,9 +182,21 @@ std::unique_ptr<Machine> joinerInAGame() {
 std::unique_ptr<Machine> spectatorInAGame() {
   auto m = std::make_unique<Machine>(Session::Role::spectator, std::vector{net::hostPeer});
   m->hear(net::hostPeer, net::Welcome{.player = 0, .files = {}});
-  m->hear(net::hostPeer,
-          net::GameStart{.game = 1, .players = 4, .seed = 1, .delay = 6, .machines = {1, 2, 3}, .files = {}});
+  m->hear(net::hostPeer, net::GameStart{.game = 1, .players = 4, .seed = 1, .delay = 6, .machines = {1, 2, 3},
+                                        .files = {}, .watched = true});
   m->hear(net::hostPeer, net::Watched{1, 1, 40, {{3, {{'a', 0}}}}});
+  m->play();
+  return m;
+}
+
+// Caught up with the first 40 ticks, it plays from tick 45.
+std::unique_ptr<Machine> joinerComingBack() {
+  auto m = std::make_unique<Machine>(Session::Role::joiner, std::vector{net::hostPeer}, 0x5EA7);
+  m->hear(net::hostPeer, net::Welcome{.player = 2, .files = {}, .token = 0x5EA8});
+  m->hear(net::hostPeer, net::GameStart{.game = 1, .players = 4, .seed = 1, .delay = 6, .machines = {1, 2, 3},
+                                        .files = {}, .watched = true});
+  m->hear(net::hostPeer, net::Watched{1, 1, 40, {{3, {{'a', 0}}}}});
+  m->hear(net::hostPeer, net::MachineBack{1, 2, 45});
   m->play();
   return m;
 }
@@ -172,8 +205,9 @@ std::unique_ptr<Machine> joinerAwaitingItsWelcome() {
   return std::make_unique<Machine>(Session::Role::joiner, std::vector{net::hostPeer});
 }
 
-std::array<std::unique_ptr<Machine>, 4> machines() {
-  return {hostInAGame(), joinerInAGame(), spectatorInAGame(), joinerAwaitingItsWelcome()};
+std::array<std::unique_ptr<Machine>, 6> machines() {
+  return {hostInAGame(), hostWithAMachineBack(), joinerInAGame(), spectatorInAGame(), joinerComingBack(),
+          joinerAwaitingItsWelcome()};
 }
 
 struct Packet {

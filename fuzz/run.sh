@@ -2,7 +2,7 @@
 # Builds the fuzzers with clang and runs each reader's for its share of
 # SECONDS (default 60): the level-file reader, the stroked-font reader, the
 # replay-file reader, the network messages and sessions, the best scores
-# file, then the setup's file.
+# file, the setup's file, then a joining machine's seat file.
 # Prints each run's executions, coverage and crashes. The corpora they grow
 # and anything they find stay in the build folder; the seeds in
 # fuzz/corpus/<reader> are only read. Exits non-zero on a finding.
@@ -10,7 +10,7 @@ set -euo pipefail
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZIGWURM_FUZZ_BUILD:-$root/build-fuzz}
-readers=(level_reader stroked_font replay_reader net_session scores_reader setup_reader)
+readers=(level_reader stroked_font replay_reader net_session scores_reader setup_reader seat_reader)
 share=$(( seconds / ${#readers[@]} > 0 ? seconds / ${#readers[@]} : 1 ))
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DZIGWURM_FUZZ=ON -DZIGWURM_TESTS=OFF >/dev/null

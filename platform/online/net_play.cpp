@@ -121,8 +121,8 @@ void OnlinePlay::join(const std::string& host, uint16_t port, bool watch) {
   if (!transport_) fail(where_ + ": cannot join: " + error);
   // A seat this machine had at the host, should its link have dropped: a
   // seat file that cannot be read only costs it that seat.
-  const std::string seatFile = watch ? "" : seatFilePath(where_);
-  const SeatRead seat = keptSeat(seatFile);
+  if (!watch) seat_ = std::make_unique<SeatClaim>(seatFilePath(where_));
+  const SeatRead seat = seat_ ? seat_->kept() : SeatRead{};
   if (!seat.problem.empty()) say(seat.problem);
   session_.emplace(watch ? net::Session::Role::spectator : net::Session::Role::joiner, *transport_, realMicros,
                    rulesIdentity(), net::Welcome{}, seat.token);
@@ -136,9 +136,9 @@ void OnlinePlay::join(const std::string& host, uint16_t port, bool watch) {
   firstLevel_ = w.firstLevel;
   sessionFiles_ = w.files;
   say(w.player ? "joined " + where_ + " as player " + std::to_string(w.player) : "watches the game at " + where_);
-  if (s.token() && !seatFile.empty())
-    if (const int failed = keepSeat(seatFile, s.token()))
-      say(seatFile + ": " + std::strerror(failed) + ": this machine cannot come back to its seat");
+  if (s.token() && seat_)
+    if (const int failed = seat_->keep(s.token()))
+      say(seatFilePath(where_) + ": " + std::strerror(failed) + ": this machine cannot come back to its seat");
 }
 
 void OnlinePlay::say(const std::string& line) {

@@ -16,6 +16,7 @@
 
 #include "computer/computer_worms.h"
 #include "online/net_session.h"
+#include "online/seat_file.h"
 #include "replay/replay_file.h"
 #include "run/random_numbers.h"
 #include "run/source.h"
@@ -107,6 +108,7 @@ class OnlinePlay final : public Source {
   uint16_t port_ = 0;            // the host's
   std::vector<std::string> addresses_;
   std::string lastNotice_;
+  std::unique_ptr<SeatClaim> seat_;  // a joiner's, held while the program runs
   std::unique_ptr<net::Transport> transport_;
   std::optional<net::Session> session_;
   bool atTitle_ = false;

@@ -1,5 +1,8 @@
 #include "online/seat_file.h"
 
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -55,8 +58,29 @@ std::string seatFileText(uint64_t token) {
   return keptFileHeader(kind, version) + "\n" + line;
 }
 
-SeatRead keptSeat(const std::string& path) { return loadKeptFile<SeatRead>(path, largestSeatFile, parseSeatFile); }
+SeatClaim::SeatClaim(const std::string& path) : path_(path) {
+  if (path_.empty() || makePlayersFolders(std::filesystem::path(path_).parent_path()) != 0) return;
+  const NamedFile lock = openNamedFile(path_ + ".lock", noSizeLimit, O_RDWR | O_CREAT, 0600);
+  if (lock.fd < 0) return;
+  if (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(lock.fd);
+    return;
+  }
+  lock_ = lock.fd;
+}
 
-int keepSeat(const std::string& path, uint64_t token) { return replaceFileAtomically(path, seatFileText(token)); }
+SeatClaim::~SeatClaim() {
+  if (lock_ >= 0) ::close(lock_);
+}
+
+SeatRead SeatClaim::kept() const {
+  if (!held()) return {};
+  return loadKeptFile<SeatRead>(path_, largestSeatFile, parseSeatFile);
+}
+
+int SeatClaim::keep(uint64_t token) const {
+  if (!held()) return 0;
+  return replaceFileAtomically(path_, seatFileText(token));
+}
 
 }  // namespace platform

@@ -22,10 +22,28 @@ struct SeatRead {
 SeatRead parseSeatFile(std::string_view text);
 std::string seatFileText(uint64_t token);
 
-// The token kept for the host at `path`: 0 when none is, with the problem of
-// a file that is there but cannot be read.
-SeatRead keptSeat(const std::string& path);
-// 0, or the errno of the step that failed.
-int keepSeat(const std::string& path, uint64_t token);
+// A program's hold on the seat file at `path`, for as long as it runs: a lock
+// on a file beside it, which the system lets go when the program ends,
+// however it ends. Two programs on one machine that join the same host hold
+// a seat each: neither takes the other's.
+class SeatClaim {
+ public:
+  explicit SeatClaim(const std::string& path);
+  ~SeatClaim();
+  SeatClaim(const SeatClaim&) = delete;
+  SeatClaim& operator=(const SeatClaim&) = delete;
+
+  // Another program holds it, or it cannot be had: nothing is read or kept.
+  bool held() const { return lock_ >= 0; }
+  // The token kept: 0 when none is, with the problem of a file that is there
+  // but cannot be read.
+  SeatRead kept() const;
+  // 0, or the errno of the step that failed.
+  int keep(uint64_t token) const;
+
+ private:
+  std::string path_;
+  int lock_ = -1;
+};
 
 }  // namespace platform

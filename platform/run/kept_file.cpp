@@ -12,16 +12,6 @@
 namespace platform {
 namespace {
 
-// The XDG rules make missing folders for the player alone.
-int makeFolders(const std::filesystem::path& folder) {
-  std::filesystem::path made;
-  for (const std::filesystem::path& part : folder) {
-    made /= part;
-    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  }
-  return 0;
-}
-
 int writeAll(int fd, std::string_view text) {
   for (size_t done = 0; done < text.size();) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -33,6 +23,15 @@ int writeAll(int fd, std::string_view text) {
 }
 
 }  // namespace
+
+int makePlayersFolders(const std::string& folder) {
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : std::filesystem::path(folder)) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  }
+  return 0;
+}
 
 std::string keptFileHeader(std::string_view kind, int version) {
   return "zigwurm " + std::string(kind) + " " + std::to_string(version);
@@ -74,7 +73,7 @@ std::optional<int16_t> wholeNumber(std::string_view text, int low, int high) {
 
 int replaceFileAtomically(const std::string& path, std::string_view text) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (const int error = makeFolders(folder)) return error;
+  if (const int error = makePlayersFolders(folder)) return error;
   std::string temporary = path + ".new-XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return errno;

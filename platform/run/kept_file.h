@@ -48,6 +48,10 @@ Read loadKeptFile(const std::string& path, size_t sizeLimit, Read (*parse)(std::
   return read;
 }
 
+// Makes the missing folders of `folder` for the player alone, as the XDG
+// rules have it: 0 or the errno.
+int makePlayersFolders(const std::string& folder);
+
 // Writes `text` in place of the file at `path`, making its folders for the
 // player alone if need be: a new file beside it, made durable, then renamed
 // over it. 0, or the errno of the step that failed, the file as it was.

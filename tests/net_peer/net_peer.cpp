@@ -2,7 +2,8 @@
 // clock jumps over waits, so that online games play as fast as the machines
 // exchange their keys. It types as a player would from what the screen shows:
 //   net_peer [--await N] [--players N] [--games N] [--game-seconds S] [--limit SECONDS] [--vanish-after MS]
-//            [--fault-after MS] [--leave-after MS] [--stop-after MS] [--keys TICK:CODE,...] -- ZIGWURM-OPTIONS
+//            [--fault-after MS] [--leave-after MS] [--stop-after MS] [--keys TICK:CODE,...] [--real-pace 1]
+//            -- ZIGWURM-OPTIONS
 // At the title, once N other machines joined (0 by default), it types the
 // number of players, for the number of games asked (0: none), then Escape;
 // on any other screen but a game's it types a key now and then, which leaves
@@ -19,6 +20,8 @@
 // changes a pixel of its screen then, as a machine whose game went its own
 // way; --leave-after types Escape then; --stop-after stops the process then
 // (SIGSTOP), to go on when it is sent SIGCONT, as a machine that hangs a while.
+// --real-pace 1 makes its waits take real time, as a machine's with a window:
+// its games go at 50 ticks a second, not as fast as the others let them.
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,9 +54,10 @@ constexpr uint8_t yellow = 14;
 class TypingHost : public platform::HeadlessHost {
  public:
   TypingHost(int await, int players, int games, int gameSeconds, int vanishAfter, int faultAfter, int leaveAfter,
-             int stopAfter)
+             int stopAfter, bool realPace)
       : await_(await), players_(players), games_(games), gameMicros_(int64_t{gameSeconds} * 1'000'000),
-        vanishAfter_(vanishAfter), faultAfter_(faultAfter), leaveAfter_(leaveAfter), stopAfter_(stopAfter) {
+        vanishAfter_(vanishAfter), faultAfter_(faultAfter), leaveAfter_(leaveAfter), stopAfter_(stopAfter),
+        realPace_(realPace) {
     setIdleLimit(INT64_MAX / 4);
   }
 
@@ -82,8 +86,14 @@ class TypingHost : public platform::HeadlessHost {
       }
     }
     // Waiting for others takes real time.
-    if (restUntil > nowMicros()) std::this_thread::sleep_for(std::chrono::microseconds(300));
+    if (restUntil > nowMicros())
+      std::this_thread::sleep_for(std::chrono::microseconds(realPace_ ? restUntil - nowMicros() : 300));
     HeadlessHost::pollInput(input, restUntil, wake);
+  }
+
+  bool sleepUntil(int64_t micros, int wake) override {
+    if (realPace_ && micros > nowMicros()) std::this_thread::sleep_for(std::chrono::microseconds(micros - nowMicros()));
+    return HeadlessHost::sleepUntil(micros, wake);
   }
 
  private:
@@ -126,6 +136,7 @@ class TypingHost : public platform::HeadlessHost {
   int await_, players_, games_;
   int64_t gameMicros_;
   int vanishAfter_, faultAfter_, leaveAfter_, stopAfter_;
+  bool realPace_;
   int64_t gameShown_ = -1;
   bool escaped_ = false;
   std::optional<int64_t> gameSeen_;
@@ -136,7 +147,7 @@ class TypingHost : public platform::HeadlessHost {
 [[noreturn]] void usage() {
   std::fputs("usage: net_peer [--await N] [--players N] [--games N] [--game-seconds S] [--limit SECONDS]\n"
              "                [--vanish-after MS] [--fault-after MS] [--leave-after MS] [--stop-after MS]\n"
-             "                [--keys TICK:CODE,...]\n"
+             "                [--keys TICK:CODE,...] [--real-pace 1]\n"
              "                -- ZIGWURM-OPTIONS\n",
              stderr);
   std::exit(2);
@@ -162,7 +173,7 @@ std::multimap<uint32_t, uint8_t> scriptedKeys(const char* list) {
 
 int main(int argc, char** argv) {
   int await = -1, players = 2, games = 1, gameSeconds = 60, limit = 60, vanishAfter = -1, faultAfter = -1,
-      leaveAfter = -1, stopAfter = -1;
+      leaveAfter = -1, stopAfter = -1, realPace = 0;
   std::multimap<uint32_t, uint8_t> keys;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; i += 2) {
@@ -181,6 +192,7 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--fault-after") == 0) faultAfter = value;
     else if (std::strcmp(argv[i], "--leave-after") == 0) leaveAfter = value;
     else if (std::strcmp(argv[i], "--stop-after") == 0) stopAfter = value;
+    else if (std::strcmp(argv[i], "--real-pace") == 0) realPace = value;
     else usage();
   }
   if (i >= argc) usage();
@@ -190,7 +202,8 @@ int main(int argc, char** argv) {
   const platform::Options options = platform::readCommandLine("zigwurm", argc - i, argv + i);
   readScoresWith(finalScores, finalLevel);
   platform::startRun("zigwurm", options, std::make_unique<TypingHost>(await, players, games, gameSeconds, vanishAfter,
-                                                                       faultAfter, leaveAfter, stopAfter));
+                                                                       faultAfter, leaveAfter, stopAfter,
+                                                                       realPace != 0));
   platform::useSource(std::make_unique<ScriptedKeys>(std::move(platform::runtime().source), std::move(keys)));
   zigwurmMain();
   haltProgram(0);

@@ -41,7 +41,9 @@ std::string read(const fs::path& file) {
 // Each machine in a folder of its own, as on a machine of its own: the host's
 // holds the data files, a joiner's only the music, which each machine plays
 // itself; the levels and the font come from the host. No data folder outside
-// is searched: the test programs confine them.
+// is searched: the test programs confine them. Each has its own runtime
+// folder too, where a joiner keeps its seat, but for one started again as a
+// machine that was: it has that one's.
 class Machines : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -72,8 +74,9 @@ class Machines : public ::testing::Test {
   // net_peer's own words, then zigwurm's, in the machine's folder with the
   // shipped data files named; stderr into NAME.err.
   pid_t start(const std::string& name, std::vector<std::string> peer, const std::vector<std::string>& zigwurm,
-              const std::vector<std::string>& dataFiles = {}) {
+              const std::vector<std::string>& dataFiles = {}, const std::string& machine = "") {
     const fs::path folder = folderOf(name);
+    const fs::path runtime = folder_ / ("runtime-" + (machine.empty() ? name : machine));
     fs::create_directories(folder);
     for (const std::string& file : dataFiles) fs::copy_file(fs::path(SHIPPED_DATA_DIR) / file, folder / file);
     std::vector<std::string> words{NET_PEER};
@@ -88,6 +91,7 @@ class Machines : public ::testing::Test {
       ::dup2(err, 2);
       ::dup2(out, 1);
       ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+      ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
       std::vector<char*> argv;
       for (std::string& w : words) argv.push_back(w.data());
       argv.push_back(nullptr);
@@ -107,11 +111,13 @@ class Machines : public ::testing::Test {
     return start("host", peer, z, data);
   }
 
-  pid_t joiner(int n, const std::vector<std::string>& peer = {}, std::vector<std::string> more = {"--computer", "1"}) {
-    const std::string name = "join" + std::to_string(n);
+  // Started `again` as joiner n was: in a folder of its own, on n's machine.
+  pid_t joiner(int n, const std::vector<std::string>& peer = {}, std::vector<std::string> more = {"--computer", "1"},
+               bool again = false) {
+    const std::string machine = "join" + std::to_string(n), name = machine + (again ? "-again" : "");
     std::vector<std::string> z{"--join", "127.0.0.1:" + port_, "--sound", "0", "--record", name + ".zwr"};
     z.insert(z.end(), more.begin(), more.end());
-    return start(name, peer, z, {"DIDAZOV.AVI"});
+    return start(name, peer, z, {"DIDAZOV.AVI"}, machine);
   }
 
   pid_t spectator(int n) {
@@ -382,6 +388,32 @@ TEST_F(Machines, ASpectatorThatComesMidGameRecordsTheGameFromItsStart) {
   EXPECT_EQ(seen.seed, hosts.seed);
   EXPECT_EQ(seen.speedPercent, hosts.speedPercent);
   expectTheHostsGames(hosts, seen, "watch1");
+}
+
+// A joiner killed in a game and started again on its machine comes back to
+// its player before the host has noticed that it died: the token it kept lets
+// its old link go. It is caught up, plays its player on from a tick the host
+// names, and records the game from its start. The host keeps a game's pace,
+// which a machine that comes back can catch up with.
+TEST_F(Machines, AJoinerKilledAndStartedAgainComesBackToItsPlayer) {
+  const pid_t h = host({"--await", "1", "--players", "2", "--games", "1", "--game-seconds", "8", "--real-pace", "1"},
+                       {"--computer", "1"});
+  const pid_t j = joiner(1, {"--vanish-after", "2000", "--real-pace", "1"});
+  EXPECT_EQ(finish(j), 128 + SIGKILL);
+  const pid_t again = joiner(1, {"--real-pace", "1"}, {"--computer", "1"}, true);
+  EXPECT_EQ(finish(h), 0) << err("host");
+  EXPECT_EQ(finish(again), 0) << err("join1-again");
+  EXPECT_NE(err("join1-again").find("joined 127.0.0.1:" + port_ + " as player 2\n"), std::string::npos)
+      << err("join1-again");
+  EXPECT_TRUE(std::regex_search(err("host"), std::regex("came back as player 2 and catches up\n")))
+      << err("host");
+  EXPECT_TRUE(std::regex_search(err("host"), std::regex("player 2's machine is back from tick [0-9]+\n")))
+      << err("host");
+  EXPECT_EQ(err("host").find("was let go"), std::string::npos) << err("host");
+  const platform::Replay hosts = recording("host");
+  ASSERT_EQ(hosts.games.size(), 1u);
+  EXPECT_TRUE(hosts.games[0].finished);
+  expectTheHostsGames(hosts, recording("join1-again"), "join1-again");
 }
 
 TEST_F(Machines, AnotherVersionIsRefusedAtTheHello) {

@@ -89,9 +89,8 @@ struct Match {
     return m;
   }
 
-  // A machine that comes back to the seat of the machine `old`, with its token.
-  Machine& comeBack(size_t old) {
-    const uint64_t token = machines[old].session->token();
+  // A machine that joins now, with the token of a seat it had, or not.
+  Machine& join(uint64_t token = 0) {
     const int node = int(machines.size());
     network.connect(node);
     Machine& m = machines.emplace_back();
@@ -298,7 +297,7 @@ TEST_P(SessionLinks, APlayerThatDropsAndComesBackPlaysOnInStep) {
       const int64_t awayMicros = std::uniform_int_distribution<int64_t>(200'000, 3'000'000)(random);
       match.play(dropAt + std::uniform_int_distribution<uint32_t>(0, 150)(random), linkDrops ? 60'000'000 : awayMicros);
       const size_t back = match.machines.size();
-      match.comeBack(1);
+      match.join(old.session->token());
       constexpr uint32_t ticks = 1'200;
       match.play(ticks, 240'000'000);
       const Machine& host = match.machines[0];
@@ -439,6 +438,61 @@ TEST(Session, TheGameHoldsItsPaceUpToARoundTripOf400Ms) {
 
 // A tick of 20 ms per 20 ms of the one-way time, rounded up, and one more;
 // never more than 100.
+// A seat kept for a machine that left is its own: others that join take
+// other players, and its token gives it back once. Kept a minute, it is
+// anyone's then. A watching machine has no seat.
+TEST(Session, ASeatIsItsMachinesOnceAndForAMinute) {
+  Match match(2, {}, 3);
+  match.showTitles();
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  // The machines at their titles, for that long.
+  const auto settle = [&match](int64_t micros) {
+    for (int64_t waited = 0; waited < micros; waited += 1'000) {
+      match.network.advance(1'000);
+      match.pumpAll();
+      for (Machine& m : match.machines)
+        if (m.session && m.session->welcome() && !m.showsTitle) {
+          m.session->showingTitle();
+          m.showsTitle = true;
+        }
+    }
+  };
+  const uint64_t token = match.machines[1].session->token();
+  ASSERT_NE(token, 0u);
+  match.network.cut(1);
+  match.machines[1].session.reset();
+  settle(10'000);
+  const struct {
+    const char* what;
+    uint64_t token;
+    uint8_t player;
+  } comings[] = {
+      {"one without a token", 0, 3},
+      {"one with another token", token ^ 1, 4},
+      {"the seat's own", token, 2},
+      {"the seat's own once more", token, 0},
+  };
+  for (const auto& c : comings) {
+    SCOPED_TRACE(c.what);
+    Session& s = *match.join(c.token).session;
+    settle(10'000);
+    ASSERT_TRUE(s.welcome());
+    EXPECT_EQ(s.player(), c.player);
+    EXPECT_EQ(s.token() != 0, c.player != 0);
+  }
+  // Player 3's seat, kept while no other is free, then anyone's.
+  match.network.cut(2);
+  match.machines[2].session.reset();
+  const auto playerOfOneThatJoins = [&] {
+    Session& s = *match.join().session;
+    settle(10'000);
+    return s.welcome() ? int(s.player()) : -1;
+  };
+  EXPECT_EQ(playerOfOneThatJoins(), 0) << "within the minute it watches";
+  settle(platform::net::seatKeptMicros);
+  EXPECT_EQ(playerOfOneThatJoins(), 3) << "a minute on";
+}
+
 TEST(Session, TheInputDelayOfAOneWayTime) {
   const struct {
     int64_t oneWayMicros;

@@ -24,10 +24,11 @@ namespace {
   return true;
 }();
 
-// Nor do the player's own settings (moved keys, speed, pad mappings): each test
-// program has an empty settings folder of its own, whether the programs look
-// in $XDG_CONFIG_HOME or fall back to $HOME. Only the process that made it
-// removes it, not a death test's child.
+// Nor do the player's own settings (moved keys, speed, pad mappings), nor the
+// seats it holds at online hosts: each test program has an empty settings and
+// runtime folder of its own, whether the programs look in $XDG_CONFIG_HOME or
+// fall back to $HOME. Only the process that made it removes it, not a death
+// test's child.
 class EmptySettings {
  public:
   EmptySettings() : owner_(::getpid()) {
@@ -39,6 +40,7 @@ class EmptySettings {
     path_ = pattern;
     ::setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
     ::setenv("HOME", path_.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
   }
   ~EmptySettings() {
     std::error_code ignored;

@@ -1,11 +1,12 @@
 # Helpers for the real-window tests: a private X server and pixel checks.
 
 # empty_settings: an empty settings folder of the test's own, $settings, as
-# $XDG_CONFIG_HOME and as $HOME, so that the player's own moved keys, speed and
-# pad mappings never reach the programs. stop_xvfb removes it.
+# $XDG_CONFIG_HOME, as $HOME and as $XDG_RUNTIME_DIR, so that the player's own
+# moved keys, speed, pad mappings and seats at online hosts never reach the
+# programs. stop_xvfb removes it.
 empty_settings() {
   settings=$(mktemp -d)
-  export XDG_CONFIG_HOME=$settings HOME=$settings
+  export XDG_CONFIG_HOME=$settings HOME=$settings XDG_RUNTIME_DIR=$settings
 }
 
 # start_xvfb: an X server of the test's own as $DISPLAY, and empty_settings
