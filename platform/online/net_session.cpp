@@ -839,10 +839,14 @@ void Session::machineBack(PeerId peer, const MachineBack& m) {
     if (role_ != Role::joiner || m.tick < 1) return bad(peer);
     if (game_ && game_->number == m.game) {
       if (!game_->watched || game_->backAt || m.tick < game_->next) return bad(peer);
-      return playFrom(m.tick);
+      playFrom(m.tick);
+    } else if (gameStart_ && gameStart_->game == m.game && gameStart_->watched) {
+      backBeforeStart_ = m.tick;
+    } else {
+      return;
     }
-    if (gameStart_ && gameStart_->game == m.game && gameStart_->watched) backBeforeStart_ = m.tick;
-    return;
+    return notice("this machine plays player " + std::to_string(player_) + " again from tick " +
+                  std::to_string(m.tick));
   }
   if (game_ && game_->number == m.game) game_->away[m.player] = false;
   else if (gameStart_ && gameStart_->game == m.game) awayBeforeStart_[m.player] = false;

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# How long a player's machine that died in a game takes to play its player
+# again once it is started anew: from its start to its line "this machine
+# plays player 2 again", through its join, its title, and its catch-up with
+# the game so far. Two machines of the test build's net_peer over loopback at
+# the pace of a window, the joiner killed 10 s, 60 s and 300 s into the game
+# (or as the ages given), then started again with its runtime folder.
+#   bench/rejoin_bench.sh BUILD_DIR [seconds...]
+set -euo pipefail
+build=$(realpath "$1")
+shift
+ages=("${@:-10 60 300}")
+read -r -a ages <<<"${ages[*]}"
+peer=$build/tests/net_peer
+[ -x "$peer" ] || { echo "$peer is missing: build with -DZIGWURM_TESTS=ON" >&2; exit 1; }
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+pids=()
+finish() {
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap finish EXIT
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+for age in "${ages[@]}"; do
+  run=$work/$age
+  mkdir -p "$run/host" "$run/join" "$run/runtime"
+  cp "$root"/data/* "$run/host/"
+  cp "$root/data/DIDAZOV.AVI" "$run/join/"
+  port=$(( 30000 + RANDOM % 20000 ))
+  (cd "$run/host" && SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$run/runtime-host \
+     exec "$peer" --await 1 --players 2 --games 1 --game-seconds $(( age + 30 )) --limit $(( age + 120 )) \
+       --real-pace 1 -- --host "$port" --sound 0 --computer 1 2>host.err >/dev/null) &
+  pids+=($!)
+  sleep 0.5
+  (cd "$run/join" && SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$run/runtime \
+     exec "$peer" --vanish-after $(( age * 1000 )) --limit $(( age + 60 )) --real-pace 1 -- \
+       --join "127.0.0.1:$port" --sound 0 --computer 1 2>first.err >/dev/null) || true
+  start=$(now_ms)
+  (cd "$run/join" && SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$run/runtime \
+     exec "$peer" --limit 120 --real-pace 1 -- --join "127.0.0.1:$port" --sound 0 --computer 1 \
+       2>again.err >/dev/null) &
+  pids+=($!)
+  playing=
+  for _ in $(seq 12000); do
+    if grep -q "plays player 2 again" "$run/join/again.err" 2>/dev/null; then playing=$(now_ms); break; fi
+    sleep 0.005
+  done
+  if [ -z "$playing" ]; then
+    echo "killed ${age} s into the game: it never played again" >&2
+    cat "$run/host/host.err" "$run/join/again.err" >&2
+    exit 1
+  fi
+  printf 'killed %4d s into the game: playing again %5d ms after its start\n' "$age" $(( playing - start ))
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  pids=()
+done
