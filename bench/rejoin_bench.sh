@@ -3,8 +3,10 @@
 # again once it is started anew: from its start to its line "this machine
 # plays player 2 again", through its join, its title, and its catch-up with
 # the game so far. Two machines of the test build's net_peer over loopback at
-# the pace of a window, the joiner killed 10 s, 60 s and 300 s into the game
-# (or as the ages given), then started again with its runtime folder.
+# the pace of a window, each machine's computer worm steering hard, the
+# joiner killed 10 s, 60 s and 300 s into the game (or as the ages given),
+# then started again with its runtime folder. A game whose worms all died
+# before then gives no figure.
 #   bench/rejoin_bench.sh BUILD_DIR [seconds...]
 set -euo pipefail
 build=$(realpath "$1")
@@ -33,15 +35,24 @@ for age in "${ages[@]}"; do
   port=$(( 30000 + RANDOM % 20000 ))
   (cd "$run/host" && SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$run/runtime-host \
      exec "$peer" --await 1 --players 2 --games 1 --game-seconds $(( age + 30 )) --limit $(( age + 120 )) \
-       --real-pace 1 -- --host "$port" --sound 0 --computer 1 2>host.err >/dev/null) &
+       --real-pace 1 -- --host "$port" --sound 0 --computer 1 --skill hard 2>host.err >/dev/null) &
   pids+=($!)
   sleep 0.5
   (cd "$run/join" && SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$run/runtime \
      exec "$peer" --vanish-after $(( age * 1000 )) --limit $(( age + 60 )) --real-pace 1 -- \
-       --join "127.0.0.1:$port" --sound 0 --computer 1 2>first.err >/dev/null) || true
+       --join "127.0.0.1:$port" --sound 0 --computer 1 --skill hard 2>first.err >/dev/null) &
+  # Its SIGKILL is the point: the shell need not say so.
+  wait $! 2>/dev/null || true
+  if ! grep -q "joined" "$run/join/first.err" || grep -q "the host ended the session" "$run/join/first.err"; then
+    echo "killed ${age} s into the game: the game had ended by then; no figure" >&2
+    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+    wait "${pids[@]}" 2>/dev/null || true
+    pids=()
+    continue
+  fi
   start=$(now_ms)
   (cd "$run/join" && SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$run/runtime \
-     exec "$peer" --limit 120 --real-pace 1 -- --join "127.0.0.1:$port" --sound 0 --computer 1 \
+     exec "$peer" --limit 120 --real-pace 1 -- --join "127.0.0.1:$port" --sound 0 --computer 1 --skill hard \
        2>again.err >/dev/null) &
   pids+=($!)
   playing=
@@ -53,9 +64,10 @@ for age in "${ages[@]}"; do
     echo "killed ${age} s into the game: it never played again" >&2
     cat "$run/host/host.err" "$run/join/again.err" >&2
     exit 1
+  else
+    printf 'killed %4d s into the game: playing again %5d ms after its start\n' "$age" $(( playing - start ))
   fi
-  printf 'killed %4d s into the game: playing again %5d ms after its start\n' "$age" $(( playing - start ))
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  wait "${pids[@]}" 2>/dev/null || true
   pids=()
 done

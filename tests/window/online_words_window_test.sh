@@ -2,8 +2,10 @@
 # What an online session says in its windows, as players see it: the joining
 # machine's title says whom it steers and that the host starts the game, and
 # its chart names the other machines; the host's title lists who joined; with
-# the host killed in a game, the joiner counts down its wait, then says the
-# host is lost for at least 3 s before it ends with status 200. A join where
+# the joiner killed in a game and started again, the host says that player 2
+# is away, then back; with the host killed in a game, the joiner counts down
+# its wait, then says the host is lost for at least 3 s before it ends with
+# status 200. A join where
 # nobody hosts says why in a box, there being no window yet.
 #   online_words_window_test.sh ZIGWURM BUILD_DIR [SCREENSHOTS_DIR]
 set -euo pipefail
@@ -17,7 +19,7 @@ blue="0,0,170" lightRed="255,85,85" cyan="0,255,255" white="255,255,255" yellow=
 port=$(( 20000 + $$ % 20000 ))
 fail() { echo "$*" >&2; exit 1; }
 
-SDL_AUDIODRIVER=dummy "$zigwurm" --host "$port" --sound 0 2>host.err >/dev/null &
+SDL_AUDIODRIVER=dummy "$zigwurm" --host "$port" --sound 0 --computer 1 2>host.err >/dev/null &
 pid=$!
 joiner_pid=
 trap 'stop_xvfb; kill -9 $pid $joiner_pid 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -43,6 +45,34 @@ wait_for_count "$host" host-title.png 640x8+0+402 "$lightRed" 100 || fail "the h
 
 xdotool windowfocus --sync "$host" key --window "$host" 2
 wait_for_pixels "$joiner" join-game.png "2 200 $cyan"
+# The joiner dies in the game: once the host lets it go, its player is away,
+# said in that player's colour. Started again, it comes back to its player,
+# and the host's window says so a while, then nothing.
+kill -9 "$joiner_pid"
+wait "$joiner_pid" 2>/dev/null || true
+# The words' line, where a worm seldom is.
+words=136x8+252+442
+wait_for_count "$host" host-away.png "$words" "$lightRed" 50 || fail "the host never said player 2 is away"
+away=$(count_pixels host-away.png "$words" "$lightRed")
+SDL_AUDIODRIVER=dummy "$zigwurm" --join "127.0.0.1:$port" --sound 0 --computer 1 2>join.err >/dev/null &
+joiner_pid=$!
+joiner=$(wait_for_window_of "$joiner_pid")
+xdotool windowmove --sync "$joiner" 700 0
+for _ in $(seq 200); do grep -q "this machine plays player 2 again" join.err && break; sleep 0.05; done
+grep -q "this machine plays player 2 again" join.err || fail "it never came back: $(cat join.err)"
+# Another line of as many letters, in the same colour.
+back=
+for _ in $(seq 20); do
+  import -window "$host" host-back.png
+  n=$(count_pixels host-back.png "$words" "$lightRed")
+  [ "$n" -gt 50 ] && [ "$n" -ne "$away" ] && { back=$n; break; }
+  sleep 0.1
+done
+[ -n "$back" ] || fail "the host never said player 2 is back"
+[ -n "$shots" ] && cp host-away.png "$shots/online-player-away.png" && cp host-back.png "$shots/online-player-back.png"
+sleep 3.5
+import -window "$host" host-on.png
+[ "$(count_pixels host-on.png "$words" "$lightRed")" -lt 50 ] || fail "player 2 is still said to be back"
 # The host is gone without a word: the joiner counts down its wait for it.
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
