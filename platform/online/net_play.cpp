@@ -482,7 +482,7 @@ RunTerms OnlinePlay::terms() const {
   // A watching machine far behind the game plays it as a timedemo does.
   if (session_ && !ending_ && session_->catchingUp()) terms.waits = false;
   // Only a session that is pumped takes what comes.
-  if (session_ && !ending_) terms.wake = transport_->descriptor();
+  if (session_ && !ending_ && session_->wantsWakes()) terms.wake = transport_->descriptor();
   return terms;
 }
 

@@ -176,6 +176,14 @@ std::vector<uint8_t> Session::awayFromTheGame() const {
   return away;
 }
 
+bool Session::wantsWakes() const {
+  if (role_ != Role::host || !game_ || pongsAwaited_) return true;
+  const size_t others = size_t(std::count_if(game_->machines.begin(), game_->machines.end(), [this](uint8_t p) {
+    return p != player_ && !game_->away[p];
+  }));
+  return others > 1;
+}
+
 size_t Session::readyMachines() const {
   return size_t(std::count_if(remotes_.begin(), remotes_.end(), [](const Remote& r) { return r.ready && r.player; }));
 }
@@ -210,8 +218,12 @@ void Session::pump(int64_t waitMicros) {
   if (unsaidAdmissions_ && now - lastAdmissionNotice_ >= 1'000'000) admissionNotice({});
   if (role_ == Role::host && now - lastPing_ >= pingMicros) {
     lastPing_ = now;
+    pongsAwaited_ = 0;
     for (const Remote& r : remotes_)
-      if (welcomed(r)) send(r.peer, Ping{static_cast<uint32_t>(now)});
+      if (welcomed(r)) {
+        send(r.peer, Ping{static_cast<uint32_t>(now)});
+        ++pongsAwaited_;
+      }
   }
   if (role_ == Role::host) feedWatchers();
   // The host passes on a tick as soon as every machine's keys for it are
@@ -277,6 +289,7 @@ void Session::hostHears(Remote& from, const Message& message) {
                    // Stamps wrap at 32 bits; one that is no ping's of the last seconds is dropped.
                    const uint32_t trip = static_cast<uint32_t>(clock_()) - m.stamp;
                    if (trip >= 10'000'000) return;
+                   if (pongsAwaited_) --pongsAwaited_;
                    from.roundTrips.push_back(trip);
                    if (from.roundTrips.size() > roundTripsKept) from.roundTrips.erase(from.roundTrips.begin());
                  },

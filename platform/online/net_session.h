@@ -138,6 +138,10 @@ class Session {
   size_t watching() const;
   // A machine far behind the game it watches, or comes back to, plays without waits.
   bool catchingUp() const;
+  // Whether what comes should end this machine's rests at once. A host in a
+  // game with one other machine takes its keys at its next look, as it has
+  // none to pass on; a pong it awaits ends a rest, for the round trip.
+  bool wantsWakes() const;
   uint64_t badPackets() const { return badPackets_; }
   // Keys held, every machine's: for how many ticks, the oldest and the newest
   // (0 when none). What the session's memory grows with.
@@ -293,6 +297,7 @@ class Session {
   };
   std::optional<Wait> wait_;
   int64_t lastInputsSent_ = 0, lastPing_ = 0;
+  size_t pongsAwaited_ = 0;  // of the last pings
   uint32_t relayed_ = 0;  // the complete tick when the host last sent
   uint64_t badPackets_ = 0;
   std::vector<std::string> notices_;

@@ -422,6 +422,39 @@ TEST(Session, ASpectatorThatIsSilentOrSlowSlowsNoPlayer) {
 
 // Keys come as fast as the link lets them: a slow link costs its delay, once,
 // and never the pace of 50 ticks a second.
+// What comes ends a machine's rest, but for a host in a game with one other
+// machine, which takes that machine's keys at its next look: none of them is
+// for a third. A pong it awaits still ends a rest, so that round trips are
+// the network's: of every 200 ms between pings, the 20 of a round trip.
+TEST(Session, AHostWithOneOtherMachineRestsThroughItsKeys) {
+  const struct {
+    const char* what;
+    int machines;
+    bool inGame;
+    int fewestWaking, mostWaking;  // of 1,000 ms
+  } cases[] = {
+      {"at the title", 2, false, 1'000, 1'000},
+      {"in a game of two", 2, true, 90, 130},
+      {"in a game of three", 3, true, 1'000, 1'000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Match match(c.machines, {10'000, 0, 0, 0, 0}, 8);
+    if (c.inGame) match.start();
+    else match.showTitles();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    int waking = 0;
+    for (int ms = 0; ms < 1'000; ++ms) {
+      match.network.advance(1'000);
+      match.pumpAll();
+      waking += match.host().wantsWakes();
+      EXPECT_TRUE(match.machines[1].session->wantsWakes()) << "a joiner's answers to pings wait for nothing";
+    }
+    EXPECT_GE(waking, c.fewestWaking);
+    EXPECT_LE(waking, c.mostWaking);
+  }
+}
+
 TEST(Session, TheGameHoldsItsPaceUpToARoundTripOf400Ms) {
   for (const int machines : {2, 4})
     for (const int64_t roundTripMicros : {100'000, 200'000, 300'000, 400'000}) {
