@@ -274,7 +274,6 @@ class Session {
   // Of gameStart_'s machines, by player: away, and this machine's tick to play from.
   std::array<bool, 5> awayBeforeStart_{};
   uint32_t backBeforeStart_ = 0;
-  uint64_t token_ = 0;  // a joiner's, at its hello
   struct Seat {
     uint8_t player = 0;
     uint64_t token = 0;
