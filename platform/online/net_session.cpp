@@ -177,7 +177,10 @@ std::vector<uint8_t> Session::awayFromTheGame() const {
 }
 
 bool Session::wantsWakes() const {
-  if (role_ != Role::host || !game_ || pongsAwaited_) return true;
+  // A joiner in a game takes its host's keys at its looks; the host's next
+  // ping, due 200 ms after the last, it answers at once.
+  if (role_ != Role::host) return !game_ || clock_() - pingHeard_ >= pingMicros * 3 / 4;
+  if (!game_ || pongsAwaited_) return true;
   const size_t others = size_t(std::count_if(game_->machines.begin(), game_->machines.end(), [this](uint8_t p) {
     return p != player_ && !game_->away[p];
   }));
@@ -338,7 +341,10 @@ void Session::joinerHears(PeerId peer, const Message& message) {
                  [&](const SessionEnd&) { ended_ = true; },
                  [&](const Inputs& m) { inputs(peer, m); },
                  [&](const Watched& m) { watched(peer, m); },
-                 [&](const Ping& m) { send(peer, Pong{m.stamp}); },
+                 [&](const Ping& m) {
+                   send(peer, Pong{m.stamp});
+                   pingHeard_ = clock_();
+                 },
                  [&](const auto&) { bad(peer); },
              },
              message);

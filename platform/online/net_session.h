@@ -138,9 +138,11 @@ class Session {
   size_t watching() const;
   // A machine far behind the game it watches, or comes back to, plays without waits.
   bool catchingUp() const;
-  // Whether what comes should end this machine's rests at once. A host in a
-  // game with one other machine takes its keys at its next look, as it has
-  // none to pass on; a pong it awaits ends a rest, for the round trip.
+  // Whether what comes should end this machine's rests at once. In a game a
+  // machine takes the others' keys at its next look, but for a host with
+  // more than one other machine, which passes them on. Round trips are the
+  // network's: a pong that the host awaits, and the host's next ping, end a
+  // rest.
   bool wantsWakes() const;
   uint64_t badPackets() const { return badPackets_; }
   // Keys held, every machine's: for how many ticks, the oldest and the newest
@@ -297,6 +299,7 @@ class Session {
   std::optional<Wait> wait_;
   int64_t lastInputsSent_ = 0, lastPing_ = 0;
   size_t pongsAwaited_ = 0;  // of the last pings
+  int64_t pingHeard_ = INT64_MIN / 2;  // a joiner's, from its host
   uint32_t relayed_ = 0;  // the complete tick when the host last sent
   uint64_t badPackets_ = 0;
   std::vector<std::string> notices_;

@@ -422,20 +422,22 @@ TEST(Session, ASpectatorThatIsSilentOrSlowSlowsNoPlayer) {
 
 // Keys come as fast as the link lets them: a slow link costs its delay, once,
 // and never the pace of 50 ticks a second.
-// What comes ends a machine's rest, but for a host in a game with one other
-// machine, which takes that machine's keys at its next look: none of them is
-// for a third. A pong it awaits still ends a rest, so that round trips are
-// the network's: of every 200 ms between pings, the 20 of a round trip.
-TEST(Session, AHostWithOneOtherMachineRestsThroughItsKeys) {
+// What comes ends a machine's rest at its title. In a game a machine takes
+// the others' keys at its next look, but for a host with two joiners, which
+// passes them on. Round trips stay the network's: a pong that the host
+// awaits ends its rests, the 20 ms of a round trip of every 200 between
+// pings, and a joiner wakes from 150 ms after its host's last ping until the
+// next has come.
+TEST(Session, InAGameMachinesRestThroughTheKeysThatCome) {
   const struct {
     const char* what;
     int machines;
     bool inGame;
-    int fewestWaking, mostWaking;  // of 1,000 ms
+    int hostFewest, hostMost, joinerFewest, joinerMost;  // ms of 1,000 that wake
   } cases[] = {
-      {"at the title", 2, false, 1'000, 1'000},
-      {"in a game of two", 2, true, 90, 130},
-      {"in a game of three", 3, true, 1'000, 1'000},
+      {"at the title", 2, false, 1'000, 1'000, 1'000, 1'000},
+      {"in a game of two", 2, true, 90, 130, 230, 280},
+      {"in a game of three", 3, true, 1'000, 1'000, 230, 280},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -443,15 +445,17 @@ TEST(Session, AHostWithOneOtherMachineRestsThroughItsKeys) {
     if (c.inGame) match.start();
     else match.showTitles();
     ASSERT_FALSE(testing::Test::HasFatalFailure());
-    int waking = 0;
+    int host = 0, joiner = 0;
     for (int ms = 0; ms < 1'000; ++ms) {
       match.network.advance(1'000);
       match.pumpAll();
-      waking += match.host().wantsWakes();
-      EXPECT_TRUE(match.machines[1].session->wantsWakes()) << "a joiner's answers to pings wait for nothing";
+      host += match.host().wantsWakes();
+      joiner += match.machines[1].session->wantsWakes();
     }
-    EXPECT_GE(waking, c.fewestWaking);
-    EXPECT_LE(waking, c.mostWaking);
+    EXPECT_GE(host, c.hostFewest);
+    EXPECT_LE(host, c.hostMost);
+    EXPECT_GE(joiner, c.joinerFewest);
+    EXPECT_LE(joiner, c.joinerMost);
   }
 }
 
