@@ -70,11 +70,7 @@ std::string outOfStepLine(const net::OutOfStep& step) {
 
 // Machines of another build may play by other rules: they are told apart by
 // the version.
-uint64_t rulesIdentity() {
-  uint64_t hash = 0xCBF29CE484222325;
-  for (const char c : std::string_view("zigwurm " ZIGWURM_VERSION)) hash = (hash ^ uint8_t(c)) * 0x100000001B3;
-  return hash;
-}
+uint64_t rulesIdentity() { return nameHash("zigwurm " ZIGWURM_VERSION); }
 
 bool playsOnline(const Options& options) { return options.hostPort || !options.joinHost.empty(); }
 

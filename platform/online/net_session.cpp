@@ -833,10 +833,8 @@ void Session::feed(Remote& r) {
   }
   uint32_t upTo = k.ended ? k.through : std::min(k.through, r.watchNeeds + watchWindow - 1);
   if (r.backAt) upTo = std::min(upTo, r.backAt - 1);
-  if (r.catchesUp && r.backAt && r.sentThrough + 1 >= r.backAt) r.catchesUp = false;
-  if (upTo <= r.sentThrough) return;
   // It had played all it was sent: from now it has something to play.
-  if (r.watchNeeds > r.sentThrough) r.progressed = now;
+  if (upTo > r.sentThrough && r.watchNeeds > r.sentThrough) r.progressed = now;
   while (r.sentThrough < upTo) {
     Watched m{game, r.sentThrough + 1, std::min(upTo - r.sentThrough, mostWatchedTicks), {}};
     for (auto at = std::lower_bound(k.ticks.begin(), k.ticks.end(), m.firstTick);

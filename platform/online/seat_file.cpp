@@ -22,14 +22,18 @@ constexpr size_t tokenDigits = 16;
 
 }  // namespace
 
+uint64_t nameHash(std::string_view name) {
+  uint64_t hash = 0xCBF29CE484222325;
+  for (const char c : name) hash = (hash ^ uint8_t(c)) * 0x100000001B3;
+  return hash;
+}
+
 std::string seatFilePath(const std::string& where) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   // The XDG rules take absolute paths only.
   if (!runtime || runtime[0] != '/') return "";
-  uint64_t hash = 0xCBF29CE484222325;
-  for (const char c : where) hash = (hash ^ uint8_t(c)) * 0x100000001B3;
   char name[32];
-  std::snprintf(name, sizeof name, "seat-%016llx", static_cast<unsigned long long>(hash));
+  std::snprintf(name, sizeof name, "seat-%016llx", static_cast<unsigned long long>(nameHash(where)));
   return (std::filesystem::path(runtime) / "zigwurm" / name).lexically_normal();
 }
 

@@ -11,6 +11,9 @@
 
 namespace platform {
 
+// A name's 64-bit FNV-1a hash: the same for the same bytes on every machine.
+uint64_t nameHash(std::string_view name);
+
 // The seat file for the host as the player named it, "HOST:PORT"; "" where
 // there is no runtime folder. Names are hashed: no host name makes a path.
 std::string seatFilePath(const std::string& where);
