@@ -230,6 +230,7 @@ void OnlinePlay::lookForOwnWorm() {
 void OnlinePlay::pump(int64_t waitMicros) {
   net::Session& s = *session_;
   s.pump(waitMicros);
+  pumpedAt_ = realMicros();
   for (const std::string& line : s.takeNotices()) say(line);
   // The refusal was its line.
   if (s.refused()) {
@@ -243,7 +244,7 @@ void OnlinePlay::pump(int64_t waitMicros) {
   // machine's game ends as the host's did.
   if (s.ended() && inGame_ && !s.scoresLeft()) hostEnded();
   // The words change by the second or as machines come and go; the session
-  // is pumped at every poll, several times a tick.
+  // may be pumped several times a tick.
   if (const int64_t now = runtime().host->nowMicros(); now - wordsShownAt_ >= wordsEveryMicros) {
     wordsShownAt_ = now;
     showWords();
@@ -347,7 +348,10 @@ const RecordedFile* OnlinePlay::fileNamed(const std::string& path) const {
 }
 
 void OnlinePlay::polled() {
-  if (session_ && !ending_) pump(0);
+  // A session that takes what comes at its looks needs no more than one pump
+  // a tick, whatever the waits between them.
+  if (session_ && !ending_ && (session_->wantsWakes() || realMicros() - pumpedAt_ >= sessionClockMicros))
+    pump(0);
   live_->polled();
 }
 

@@ -133,6 +133,7 @@ class OnlinePlay final : public Source {
   std::optional<Overlay> ownWorm_;
   int64_t ownWormUntil_ = 0;
   int64_t wordsShownAt_ = INT64_MIN / 2;  // on the host's clock
+  int64_t pumpedAt_ = INT64_MIN / 2;      // on the session's clock
   // Of the game's players, by number: away when the words were last made,
   // and until when one that came back is said to be.
   std::array<bool, 5> wasAway_{};
