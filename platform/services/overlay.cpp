@@ -34,7 +34,6 @@ Rect unite(const Rect& a, const Rect& b) {
   return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
 }
 
-bool inside(const Rect& r, int x, int y) { return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2; }
 
 }  // namespace
 
@@ -72,9 +71,18 @@ void OverlaidPicture::drawBox(const Overlay& overlay) {
 }
 
 void OverlaidPicture::copy(const Rect& area, const IndexedScreen& screen) {
-  for (int y = std::max(area.y1, 0); y <= std::min(area.y2, screenHeight - 1); ++y)
-    for (int x = std::max(area.x1, 0); x <= std::min(area.x2, screenWidth - 1); ++x)
-      picture_.setPixel(x, y, inside(box_, x, y) ? boxImage_.pixel(x, y) : screen.pixel(x, y));
+  const int x1 = std::max(area.x1, 0), x2 = std::min(area.x2, screenWidth - 1);
+  // The box's columns on the area's rows, from its image; the rest from the screen.
+  const int boxX1 = std::max(x1, box_.x1), boxX2 = std::min(x2, box_.x2);
+  for (int y = std::max(area.y1, 0); y <= std::min(area.y2, screenHeight - 1); ++y) {
+    if (y < box_.y1 || y > box_.y2 || boxX1 > boxX2) {
+      picture_.setRow(y, x1, x2, screen.row(y) + x1);
+      continue;
+    }
+    picture_.setRow(y, x1, boxX1 - 1, screen.row(y) + x1);
+    picture_.setRow(y, boxX1, boxX2, boxImage_.row(y) + boxX1);
+    picture_.setRow(y, boxX2 + 1, x2, screen.row(y) + boxX2 + 1);
+  }
 }
 
 IndexedScreen& OverlaidPicture::shownOver(IndexedScreen& screen) {

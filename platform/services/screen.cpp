@@ -83,6 +83,20 @@ void IndexedScreen::fillRect(int x1, int y1, int x2, int y2, const FillPattern& 
       solidTiles_[ty * tileColumns + tx] = colour;
 }
 
+void IndexedScreen::setRow(int y, int x1, int x2, const uint8_t* colours) {
+  if (y < 0 || y >= screenHeight) return;
+  colours += std::max(0, -x1);
+  x1 = std::max(x1, 0);
+  x2 = std::min(x2, screenWidth - 1);
+  uint8_t* p = &pixels_[y * screenWidth];
+  int first = x1, last = x2;
+  while (first <= last && p[first] == colours[first - x1]) ++first;
+  while (last >= first && p[last] == colours[last - x1]) --last;
+  if (first > last) return;
+  std::memcpy(p + first, colours + (first - x1), static_cast<size_t>(last - first + 1));
+  markDirty(first, y, last, y);
+}
+
 bool IndexedScreen::tilesAllOf(int x1, int y1, int x2, int y2, uint8_t colour) const {
   for (int ty = y1 / tileSize; ty <= y2 / tileSize; ++ty)
     for (int tx = x1 / tileSize; tx <= x2 / tileSize; ++tx)

@@ -46,6 +46,8 @@ class IndexedScreen {
   void fillRect(int x1, int y1, int x2, int y2, const FillPattern& pattern, uint8_t colour);
   void line(int x1, int y1, int x2, int y2, uint8_t colour);
   void clear();
+  // Pixels x1 to x2 of row y from `colours`, which holds as many.
+  void setRow(int y, int x1, int x2, const uint8_t* colours);
   // Moves rows [top + by, bottom] up by `by` rows and fills the freed rows.
   void scrollUp(int top, int bottom, int by, uint8_t fill);
 

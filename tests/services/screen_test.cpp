@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "services/screen.h"
 
 namespace {
 
 using platform::IndexedScreen;
 using platform::Rect;
+using platform::screenWidth;
 
 constexpr FillPattern solid{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 constexpr FillPattern halftone{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
@@ -37,6 +40,15 @@ TEST(ScreenChanges, OnlyWhatReallyChangesIsShownAgain) {
   s.clear();
   EXPECT_EQ(areas(s), (std::vector<Rect>{{0, 0, 639, 479}}));
 
+  // A row copied in, clipped at the left, shows only the tile it changed.
+  std::vector<uint8_t> row(screenWidth + 20, 0);
+  row[20 + 300] = 7;
+  s.setRow(10, -20, screenWidth - 1, row.data());
+  EXPECT_EQ(s.pixel(300, 10), 7);
+  EXPECT_EQ(areas(s), (std::vector<Rect>{{296, 8, 303, 15}}));
+  s.setRow(10, -20, screenWidth - 1, row.data());
+  EXPECT_FALSE(s.changed());
+
   s.setPaletteEntry(0, {0, 0, 37});
   const IndexedScreen::Changes c = s.takeChanges();
   EXPECT_TRUE(c.palette);
@@ -55,6 +67,7 @@ const struct Drawing {
     {"a patterned fill", [](IndexedScreen& s) { s.fillRect(80, 88, 87, 95, halftone, 5); }},
     {"a fill of its row of cells", [](IndexedScreen& s) { s.fillRect(0, 88, 639, 95, solid, 3); }},
     {"the screen cleared", [](IndexedScreen& s) { s.clear(); }},
+    {"a row copied in", [](IndexedScreen& s) { s.setRow(90, 70, 100, std::vector<uint8_t>(31, 3).data()); }},
     {"the console scrolled", [](IndexedScreen& s) { s.scrollUp(0, 479, 16, 0); }},
 };
 
