@@ -24,8 +24,9 @@
 
 namespace platform::net {
 
-// Ticks between screen hashes that the machines compare.
-inline constexpr uint32_t ticksBetweenHashes = 10;
+// Ticks between screen hashes that the machines compare: a second, soon
+// enough to end a game out of step; a hash reads the whole screen.
+inline constexpr uint32_t ticksBetweenHashes = 50;
 // Bad packets a peer may send before it is sent away.
 inline constexpr int mostBadPackets = 50;
 // Keys for a tick further ahead than this of the tick played next are no one's

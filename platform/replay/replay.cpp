@@ -69,7 +69,7 @@ GameEnd gameEndHere() {
 uint64_t screenHash(const IndexedScreen& screen) {
   // Eight colour numbers a step, each step a bijection of the hash so far,
   // so that one changed pixel always changes the result; fast enough to take
-  // every 10 ticks of an online game.
+  // every second of an online game.
   uint64_t hash = 0x9E3779B97F4A7C15;
   const auto mix = [&hash](uint64_t word) {
     hash = (hash ^ word) * 0xBF58476D1CE4E5B9;
