@@ -16,12 +16,16 @@ set -euo pipefail
 build=$(realpath "$1")
 seconds=${2:-20}
 
-# An X server of the benchmark's own, on the first free display of 81 to 85.
-display=
-for n in 81 82 83 84 85; do
-  [ -e "/tmp/.X$n-lock" ] || { display=$n; break; }
+# Two X servers of the benchmark's own, on the first free displays of 81 to
+# 89: the host's and the offline game's, and the joiner's. Machines that play
+# online each have a display of their own; one X server that drew both
+# windows would charge each program for the other's waits on it.
+displays=()
+for n in 81 82 83 84 85 86 87 88 89; do
+  [ -e "/tmp/.X$n-lock" ] || displays+=(":$n")
+  [ ${#displays[@]} = 2 ] && break
 done
-[ -n "$display" ] || { echo "displays 81 to 85 are all taken" >&2; exit 1; }
+[ ${#displays[@]} = 2 ] || { echo "displays 81 to 89 are nearly all taken" >&2; exit 1; }
 work=$(mktemp -d)
 pids=()
 finish() {
@@ -30,11 +34,16 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
-Xvfb ":$display" -screen 0 1400x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=":$display"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on :$display" >&2; exit 1; }
+for display in "${displays[@]}"; do
+  Xvfb "$display" -screen 0 700x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  pids+=($!)
+done
+for display in "${displays[@]}"; do
+  for _ in $(seq 100); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+  DISPLAY=$display xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on $display" >&2; exit 1; }
+done
+export DISPLAY=${displays[0]}
+joiner_display=${displays[1]}
 
 cd "$work"
 cp "$build"/LEV*.DAT "$build"/SANS.CHR "$build"/DIDAZOV.AVI .
@@ -128,7 +137,7 @@ pings() {
 }
 
 # online ZIGWURM-START...: a host and a joiner, each started by the words
-# given and then its options, their windows side by side, until the host
+# given and then its options, each on its own display, until the host
 # has heard the joiner join: $host and $joiner, and their windows.
 online() {
   local port=$((20000 + RANDOM % 20000)) started
@@ -137,12 +146,11 @@ online() {
   pids+=("$started")
   host=$(program_of "$started")
   host_window=$(window_of "$host")
-  "$@" "${game[@]}" --computer 1 --join "127.0.0.1:$port" >/dev/null 2>joiner.err &
+  DISPLAY=$joiner_display "$@" "${game[@]}" --computer 1 --join "127.0.0.1:$port" >/dev/null 2>joiner.err &
   started=$!
   pids+=("$started")
   joiner=$(program_of "$started")
-  joiner_window=$(window_of "$joiner")
-  xdotool windowmove "$host_window" 0 0 windowmove "$joiner_window" 700 0
+  joiner_window=$(DISPLAY=$joiner_display window_of "$joiner")
   for _ in $(seq 100); do grep -q "joined as player 2" host.err && return 0; sleep 0.1; done
   echo "the host never saw its joiner join" >&2
   return 1
@@ -185,7 +193,7 @@ echo "online: a host and a joiner over loopback, each with its computer worm, fo
 online "$build/zigwurm"
 xdotool key --window "$host_window" 2
 await_game "$host_window"
-await_game "$joiner_window"
+DISPLAY=$joiner_display await_game "$joiner_window"
 sleep 2
 measure "host:$host" "joiner:$joiner"
 trace "host:$host" "joiner:$joiner"
