@@ -243,8 +243,12 @@ void OnlinePlay::pump(int64_t waitMicros) {
   // The host's key that left its final scores comes before its end: this
   // machine's game ends as the host's did.
   if (s.ended() && inGame_ && !s.scoresLeft()) hostEnded();
-  // The words change by the second or as machines come and go; the session
-  // may be pumped several times a tick.
+  showWordsWhenDue();
+}
+
+// The words change by the second or as machines come and go, at polls that
+// may come several times a tick.
+void OnlinePlay::showWordsWhenDue() {
   if (const int64_t now = runtime().host->nowMicros(); now - wordsShownAt_ >= wordsEveryMicros) {
     wordsShownAt_ = now;
     showWords();
@@ -349,9 +353,13 @@ const RecordedFile* OnlinePlay::fileNamed(const std::string& path) const {
 
 void OnlinePlay::polled() {
   // A session that takes what comes at its looks needs no more than one pump
-  // a tick, whatever the waits between them.
-  if (session_ && !ending_ && (session_->wantsWakes() || realMicros() - pumpedAt_ >= sessionClockMicros))
-    pump(0);
+  // a tick, whatever the waits between them; its words go by the clock.
+  if (session_ && !ending_) {
+    if (session_->wantsWakes() || realMicros() - pumpedAt_ >= sessionClockMicros)
+      pump(0);
+    else
+      showWordsWhenDue();
+  }
   live_->polled();
 }
 

@@ -88,6 +88,7 @@ class OnlinePlay final : public Source {
   void showEnd(const std::string& line);
   // The window's words for where the session stands.
   void showWords();
+  void showWordsWhenDue();
   std::string ownKeys() const;
   // Where this machine's worm first shows on a level's picture, marked a while.
   void lookForOwnWorm();

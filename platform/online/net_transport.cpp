@@ -142,7 +142,11 @@ class EnetTransport : public Transport {
   }
 
   // The places asked for but not yet taken, which ENet would hold for 30 s.
+  // A connection is asked for by a packet: a service that received none made
+  // no new one, and the host's places need no look.
   void limitHalfOpen() {
+    if (host_->totalReceivedPackets == packetsLooked_) return;
+    packetsLooked_ = host_->totalReceivedPackets;
     for (ENetPeer* peer = host_->peers; peer < host_->peers + host_->peerCount; ++peer)
       if (!peer->data && peer->state != ENET_PEER_STATE_DISCONNECTED && peer->timeoutMaximum != halfOpenMillis)
         enet_peer_timeout(peer, 0, halfOpenMillis, halfOpenMillis);
@@ -183,6 +187,7 @@ class EnetTransport : public Transport {
 
   ENetHost* host_;
   std::map<PeerId, Peer> peers_;
+  enet_uint32 packetsLooked_ = 0;
   PeerId nextId_;
 };
 
