@@ -9,12 +9,15 @@
 # at their sends alone: how long after the host sent each of its pings the
 # joiner sent its pong, for SECONDS at its title and as long in the game.
 # Each game draws its own numbers, and its worms' work differs by a tenth or
-# two of a per cent: compare a few runs. Target (design): online within 0.3 %
+# two of a per cent: the offline game and the online one are measured ROUNDS
+# times (default 5) in turn, the system calls in the first round alone, and
+# the differences' medians printed last. Target (design): online within 0.3 %
 # of a core of offline; pings answered within 1 ms.
-#   bench/online_window_bench.sh BUILD_DIR [seconds]
+#   bench/online_window_bench.sh BUILD_DIR [seconds] [rounds]
 set -euo pipefail
 build=$(realpath "$1")
 seconds=${2:-20}
+rounds=${3:-5}
 
 # Two X servers of the benchmark's own, on the first free displays of 81 to
 # 89: the host's and the offline game's, and the joiner's. Machines that play
@@ -175,34 +178,44 @@ stop() {
   for pid in "$@"; do while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done; done
 }
 
-echo "offline: two computer worms at one keyboard, for $seconds s"
-"$build/zigwurm" "${game[@]}" --computer 1,2 >/dev/null 2>offline.err &
-offline=$!
-pids+=("$offline")
-window=$(window_of "$offline")
-xdotool key --window "$window" 2
-await_game "$window"
-sleep 2
-measure "offline:$offline"
-trace "offline:$offline"
-calls offline
-in_game "$window" || echo "(the game had ended before the measures did)"
-kill "$offline"
+host_beside=() joiner_beside=()
+for round in $(seq "$rounds"); do
+  echo "round $round: offline, two computer worms at one keyboard, for $seconds s"
+  "$build/zigwurm" "${game[@]}" --computer 1,2 >/dev/null 2>offline.err &
+  offline=$!
+  pids+=("$offline")
+  window=$(window_of "$offline")
+  xdotool key --window "$window" 2
+  await_game "$window"
+  sleep 2
+  measure "offline:$offline"
+  if [ "$round" = 1 ]; then
+    trace "offline:$offline"
+    calls offline
+  fi
+  in_game "$window" || echo "(the game had ended before the measures did)"
+  stop "$offline"
 
-echo "online: a host and a joiner over loopback, each with its computer worm, for $seconds s"
-online "$build/zigwurm"
-xdotool key --window "$host_window" 2
-await_game "$host_window"
-DISPLAY=$joiner_display await_game "$joiner_window"
-sleep 2
-measure "host:$host" "joiner:$joiner"
-trace "host:$host" "joiner:$joiner"
-calls host
-calls joiner
-in_game "$host_window" || echo "(the game had ended before the measures did)"
-awk -v off="${cpu[offline]}" -v h="${cpu[host]}" -v j="${cpu[joiner]}" \
-  'BEGIN { printf "beside offline: host %+.2f, joiner %+.2f %% of a core\n", h - off, j - off }'
-stop "$host" "$joiner"
+  echo "round $round: online, a host and a joiner over loopback, each with its computer worm, for $seconds s"
+  online "$build/zigwurm"
+  xdotool key --window "$host_window" 2
+  await_game "$host_window"
+  DISPLAY=$joiner_display await_game "$joiner_window"
+  sleep 2
+  measure "host:$host" "joiner:$joiner"
+  if [ "$round" = 1 ]; then
+    trace "host:$host" "joiner:$joiner"
+    calls host
+    calls joiner
+  fi
+  in_game "$host_window" || echo "(the game had ended before the measures did)"
+  host_beside+=("$(awk -v a="${cpu[host]}" -v b="${cpu[offline]}" 'BEGIN { printf "%.2f", a - b }')")
+  joiner_beside+=("$(awk -v a="${cpu[joiner]}" -v b="${cpu[offline]}" 'BEGIN { printf "%.2f", a - b }')")
+  printf 'beside offline: host %+.2f, joiner %+.2f %% of a core\n' "${host_beside[-1]}" "${joiner_beside[-1]}"
+  stop "$host" "$joiner"
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%+.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+echo "median of $rounds rounds beside offline: host $(median "${host_beside[@]}"), joiner $(median "${joiner_beside[@]}") % of a core"
 
 echo "pings: a host and a joiner that strace stops at each send, $seconds s at the title and as long in the game"
 online strace -ff --seccomp-bpf -qq -ttt -xx -s 64 -e trace=sendmsg -o sends "$build/zigwurm"
