@@ -12,6 +12,11 @@ namespace {
 
 constexpr int64_t tickMicros = 20'000;
 constexpr int64_t pingMicros = 200'000;
+// A game's delay is chosen at its start: its pings keep the round trips fresh
+// for the next, and each wakes both ends.
+constexpr int64_t gamePingMicros = 1'000'000;
+// How long before a game's next ping is due a joiner wakes for what comes.
+constexpr int64_t pingAwaitedMicros = 100'000;
 constexpr size_t roundTripsKept = 16;
 // Before any round trip is measured: a slow link's.
 constexpr int64_t unmeasuredOneWayMicros = 100'000;
@@ -178,8 +183,8 @@ std::vector<uint8_t> Session::awayFromTheGame() const {
 
 bool Session::wantsWakes() const {
   // A joiner in a game takes its host's keys at its looks; the host's next
-  // ping, due 200 ms after the last, it answers at once.
-  if (role_ != Role::host) return !game_ || clock_() - pingHeard_ >= pingMicros * 3 / 4;
+  // ping, due a second after the last, it answers at once.
+  if (role_ != Role::host) return !game_ || clock_() - pingHeard_ >= gamePingMicros - pingAwaitedMicros;
   if (!game_ || pongsAwaited_) return true;
   const size_t others = size_t(std::count_if(game_->machines.begin(), game_->machines.end(), [this](uint8_t p) {
     return p != player_ && !game_->away[p];
@@ -219,7 +224,7 @@ void Session::pump(int64_t waitMicros) {
   const int64_t now = clock_();
   if (role_ == Role::host) sendAwayLate();
   if (unsaidAdmissions_ && now - lastAdmissionNotice_ >= 1'000'000) admissionNotice({});
-  if (role_ == Role::host && now - lastPing_ >= pingMicros) {
+  if (role_ == Role::host && now - lastPing_ >= (game_ ? gamePingMicros : pingMicros)) {
     lastPing_ = now;
     pongsAwaited_ = 0;
     for (const Remote& r : remotes_)

@@ -425,9 +425,9 @@ TEST(Session, ASpectatorThatIsSilentOrSlowSlowsNoPlayer) {
 // What comes ends a machine's rest at its title. In a game a machine takes
 // the others' keys at its next look, but for a host with two joiners, which
 // passes them on. Round trips stay the network's: a pong that the host
-// awaits ends its rests, the 20 ms of a round trip of every 200 between
-// pings, and a joiner wakes from 150 ms after its host's last ping until the
-// next has come.
+// awaits ends its rests, the 20 ms of a round trip of every second between a
+// game's pings, and a joiner wakes from 100 ms before its host's next ping is
+// due until it has come.
 TEST(Session, InAGameMachinesRestThroughTheKeysThatCome) {
   const struct {
     const char* what;
@@ -436,8 +436,8 @@ TEST(Session, InAGameMachinesRestThroughTheKeysThatCome) {
     int hostFewest, hostMost, joinerFewest, joinerMost;  // ms of 1,000 that wake
   } cases[] = {
       {"at the title", 2, false, 1'000, 1'000, 1'000, 1'000},
-      {"in a game of two", 2, true, 90, 130, 230, 280},
-      {"in a game of three", 3, true, 1'000, 1'000, 230, 280},
+      {"in a game of two", 2, true, 15, 45, 90, 210},
+      {"in a game of three", 3, true, 1'000, 1'000, 90, 210},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
