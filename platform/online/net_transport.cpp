@@ -71,6 +71,16 @@ class EnetTransport : public Transport {
   }
 
   std::optional<TransportEvent> poll(int64_t waitMicros) override {
+    // A poll after one that found something hands on the rest of what that
+    // service read: the socket is read once for what came at once, and what
+    // comes meanwhile waits for the next poll.
+    if (handingOn_) {
+      ENetEvent event;
+      while (enet_host_check_events(host_, &event) > 0)
+        if (auto e = translate(event)) return e;
+      handingOn_ = false;
+      if (waitMicros <= 0) return std::nullopt;
+    }
     const int64_t until = realMicros() + waitMicros;
     for (;;) {
       if (auto gone = silentPeer()) return gone;
@@ -79,7 +89,10 @@ class EnetTransport : public Transport {
       const int got = enet_host_service(host_, &event, left > 0 ? enet_uint32((left + 999) / 1000) : 0);
       limitHalfOpen();
       if (got <= 0) return std::nullopt;
-      if (auto e = translate(event)) return e;
+      if (auto e = translate(event)) {
+        handingOn_ = true;
+        return e;
+      }
       if (realMicros() >= until) return std::nullopt;
     }
   }
@@ -188,6 +201,7 @@ class EnetTransport : public Transport {
   ENetHost* host_;
   std::map<PeerId, Peer> peers_;
   enet_uint32 packetsLooked_ = 0;
+  bool handingOn_ = false;
   PeerId nextId_;
 };
 
