@@ -1,34 +1,35 @@
 #!/usr/bin/env bash
 # What online play costs beside a game at one keyboard, in real windows under
-# Xvfb: a game of two computer worms, first offline (--computer 1,2), then
-# hosted and joined over loopback, each machine's computer steering its own
-# player. For each program, over SECONDS (default 20) of its game: the CPU in
-# per cent of a core and the context switches a second; then, traced by
-# strace for as long, the system calls a second and the receives among them
-# that found nothing. Last, a host and a joiner that strace starts, and stops
-# at their sends alone: how long after the host sent each of its pings the
-# joiner sent its pong, for SECONDS at its title and as long in the game.
-# Each game draws its own numbers, and its worms' work differs by a tenth or
-# two of a per cent: the offline game and the online one are measured ROUNDS
-# times (default 5) in turn, the system calls in the first round alone, and
-# the differences' medians printed last. Target (design): online within 0.3 %
-# of a core of offline; pings answered within 1 ms.
+# Xvfb: a game of two computer worms offline (--computer 1,2), and beside it,
+# over the same seconds, one hosted and joined over loopback, each machine's
+# computer steering its own player. For each program, over SECONDS (default
+# 20) of its game: the CPU in per cent of a core and the context switches a
+# second; then, traced by strace for as long, the system calls a second and
+# the receives among them that found nothing. Last, a host and a joiner that
+# strace starts, and stops at their sends alone: how long after the host sent
+# each of its pings the joiner sent its pong, for SECONDS at its title and as
+# long in the game.
+# A machine's pace moves by a tenth or two of a per cent from one minute to
+# the next, two games at once by a few hundredths: the three programs are
+# measured together, ROUNDS times (default 5), the system calls in the first
+# round alone, and the differences' medians printed last. Target (design):
+# online within 0.3 % of a core of offline; pings answered within 1 ms.
 #   bench/online_window_bench.sh BUILD_DIR [seconds] [rounds]
 set -euo pipefail
 build=$(realpath "$1")
 seconds=${2:-20}
 rounds=${3:-5}
 
-# Two X servers of the benchmark's own, on the first free displays of 81 to
-# 89: the host's and the offline game's, and the joiner's. Machines that play
-# online each have a display of their own; one X server that drew both
+# Three X servers of the benchmark's own, on the first free displays of 81 to
+# 89: the host's, the joiner's and the offline game's. Machines that play
+# online each have a display of their own; one X server that drew two
 # windows would charge each program for the other's waits on it.
 displays=()
 for n in 81 82 83 84 85 86 87 88 89; do
   [ -e "/tmp/.X$n-lock" ] || displays+=(":$n")
-  [ ${#displays[@]} = 2 ] && break
+  [ ${#displays[@]} = 3 ] && break
 done
-[ ${#displays[@]} = 2 ] || { echo "displays 81 to 89 are nearly all taken" >&2; exit 1; }
+[ ${#displays[@]} = 3 ] || { echo "displays 81 to 89 are nearly all taken" >&2; exit 1; }
 work=$(mktemp -d)
 pids=()
 finish() {
@@ -47,6 +48,7 @@ for display in "${displays[@]}"; do
 done
 export DISPLAY=${displays[0]}
 joiner_display=${displays[1]}
+offline_display=${displays[2]}
 
 cd "$work"
 cp "$build"/LEV*.DAT "$build"/SANS.CHR "$build"/DIDAZOV.AVI .
@@ -180,39 +182,31 @@ stop() {
 
 host_beside=() joiner_beside=()
 for round in $(seq "$rounds"); do
-  echo "round $round: offline, two computer worms at one keyboard, for $seconds s"
-  "$build/zigwurm" "${game[@]}" --computer 1,2 >/dev/null 2>offline.err &
+  echo "round $round: offline, two computer worms at one keyboard, and online, a host and a joiner over loopback, each with its computer worm, for $seconds s"
+  DISPLAY=$offline_display "$build/zigwurm" "${game[@]}" --computer 1,2 >/dev/null 2>offline.err &
   offline=$!
   pids+=("$offline")
-  window=$(window_of "$offline")
-  xdotool key --window "$window" 2
-  await_game "$window"
-  sleep 2
-  measure "offline:$offline"
-  if [ "$round" = 1 ]; then
-    trace "offline:$offline"
-    calls offline
-  fi
-  in_game "$window" || echo "(the game had ended before the measures did)"
-  stop "$offline"
-
-  echo "round $round: online, a host and a joiner over loopback, each with its computer worm, for $seconds s"
+  window=$(DISPLAY=$offline_display window_of "$offline")
   online "$build/zigwurm"
+  DISPLAY=$offline_display xdotool key --window "$window" 2
   xdotool key --window "$host_window" 2
+  DISPLAY=$offline_display await_game "$window"
   await_game "$host_window"
   DISPLAY=$joiner_display await_game "$joiner_window"
   sleep 2
-  measure "host:$host" "joiner:$joiner"
+  measure "offline:$offline" "host:$host" "joiner:$joiner"
   if [ "$round" = 1 ]; then
-    trace "host:$host" "joiner:$joiner"
+    trace "offline:$offline" "host:$host" "joiner:$joiner"
+    calls offline
     calls host
     calls joiner
   fi
-  in_game "$host_window" || echo "(the game had ended before the measures did)"
+  DISPLAY=$offline_display in_game "$window" || echo "(the offline game had ended before the measures did)"
+  in_game "$host_window" || echo "(the online game had ended before the measures did)"
   host_beside+=("$(awk -v a="${cpu[host]}" -v b="${cpu[offline]}" 'BEGIN { printf "%.2f", a - b }')")
   joiner_beside+=("$(awk -v a="${cpu[joiner]}" -v b="${cpu[offline]}" 'BEGIN { printf "%.2f", a - b }')")
   printf 'beside offline: host %+.2f, joiner %+.2f %% of a core\n' "${host_beside[-1]}" "${joiner_beside[-1]}"
-  stop "$host" "$joiner"
+  stop "$offline" "$host" "$joiner"
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%+.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo "median of $rounds rounds beside offline: host $(median "${host_beside[@]}"), joiner $(median "${joiner_beside[@]}") % of a core"
