@@ -34,7 +34,6 @@ Rect unite(const Rect& a, const Rect& b) {
   return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
 }
 
-
 }  // namespace
 
 void showOverlay(const Overlay& overlay) {
