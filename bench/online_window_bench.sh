@@ -180,6 +180,8 @@ stop() {
   for pid in "$@"; do while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done; done
 }
 
+# beside NAME: what NAME's CPU was over the offline game's, in this round.
+beside() { awk -v a="${cpu[$1]}" -v b="${cpu[offline]}" 'BEGIN { printf "%.2f", a - b }'; }
 host_beside=() joiner_beside=()
 for round in $(seq "$rounds"); do
   echo "round $round: offline, two computer worms at one keyboard, and online, a host and a joiner over loopback, each with its computer worm, for $seconds s"
@@ -203,8 +205,8 @@ for round in $(seq "$rounds"); do
   fi
   DISPLAY=$offline_display in_game "$window" || echo "(the offline game had ended before the measures did)"
   in_game "$host_window" || echo "(the online game had ended before the measures did)"
-  host_beside+=("$(awk -v a="${cpu[host]}" -v b="${cpu[offline]}" 'BEGIN { printf "%.2f", a - b }')")
-  joiner_beside+=("$(awk -v a="${cpu[joiner]}" -v b="${cpu[offline]}" 'BEGIN { printf "%.2f", a - b }')")
+  host_beside+=("$(beside host)")
+  joiner_beside+=("$(beside joiner)")
   printf 'beside offline: host %+.2f, joiner %+.2f %% of a core\n' "${host_beside[-1]}" "${joiner_beside[-1]}"
   stop "$offline" "$host" "$joiner"
 done
